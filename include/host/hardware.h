@@ -1,0 +1,184 @@
+// The host's access to the machine: firmware tables, configuration space, ports, management
+// controller, firmware variables and processors. Every function forwards to the current machine
+// (a real Linux machine unless QUENLAR_MACHINE names a description file); what the machine does
+// not have answers "absent" (false, 0 or an empty text), never an invented value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class XmlObject;
+
+// Modes and drivers: non-zero when the machine is in that mode or has that driver.
+int dvmIsFactory();
+int dvmIsDiagsCD();
+int dvmIsOnline();
+int dvmIsSurveyOnly();
+bool dvmIsHealthAvailable();
+bool dvmIsIpmiAvailable();
+
+// Firmware tables and databases, as XML.
+/// The SMBIOS structures: <structure type handle name caption> with <property name caption value
+/// raw/> children; large numbers are written in hexadecimal with a trailing H.
+std::string dvmGetSmbiosInfo();
+/// The system configuration database.
+XmlObject dvmGetSysConfXml();
+/// The PCI functions: <structure> elements with the properties vendorId, deviceId (four hex
+/// digits), bus, device and function.
+std::string dvmGetPCISummary();
+/// The resilient-memory driver's properties; empty when there is no driver.
+std::string dvmGetResilientMemoryInfo();
+/// The system event log: one <structure> per record; raises a KelError when it cannot be read.
+std::string dvmSelGetLog(bool);
+
+// Identity.
+/// The machine's 16-bit id; raises std::runtime_error when the machine has none.
+uint16_t dvmGetMachineId();
+/// The machine id as "%X", or the product name when there is no id.
+std::string dvmGetMachineOrProductId();
+/// The product name; raises std::runtime_error when the machine has none.
+std::string dvmGetProductName();
+
+// PCI configuration space. The register is a byte offset; an absent device reads all ones.
+uint8_t dvmGetPciConfigBYTE(int bus, int device, int function, int offset);
+uint16_t dvmGetPciConfigWORD(int bus, int device, int function, int offset);
+uint32_t dvmGetPciConfigDWORD(int bus, int device, int function, int offset);
+void dvmSetPciConfigBYTE(int bus, int device, int function, int offset, uint8_t value);
+void dvmSetPciConfigWORD(int bus, int device, int function, int offset, uint16_t value);
+void dvmSetPciConfigDWORD(int bus, int device, int function, int offset, uint32_t value);
+
+// I/O ports.
+uint8_t dvmIoportinb(uint16_t port);
+void dvmIoportoutb(uint16_t port, uint8_t value);
+uint16_t dvmIoportinw(uint16_t port);
+void dvmIoportoutw(uint16_t port, uint16_t value);
+
+// Memory.
+/// The physical address behind a virtual one; all ones when the kernel hides it.
+uint64_t GetPhysicalAddressFromVirtual(const void* address);
+
+struct dvmMemData {
+    unsigned char bytes[537288];
+};
+/// Fills the record's PAE status; 0 on success.
+int GetPaeEnabled(dvmMemData* data);
+
+struct _CORRECTED_MEMORY_INFO {
+    int32_t board;
+    int32_t dimm;
+    unsigned char reserved[56];
+};
+/// True after the firmware corrected a memory error, whose board and DIMM it fills in.
+bool dvmWasMemoryCorrected(_CORRECTED_MEMORY_INFO* info);
+bool dvmVornGetEccThreshold(unsigned int* threshold);
+void dvmVornSetEccThreshold(unsigned int threshold);
+
+// Resilient memory. Each record is filled when the call returns true.
+#pragma pack(push, 1)
+struct _RESMEM_DIMM_CONFIG {
+    uint32_t ulCardId;
+    uint32_t ulDimmId;
+    uint32_t reserved0;
+    uint32_t ulPresent;
+    unsigned char reserved1[106];
+    uint32_t ulValidSPD;
+    unsigned char spd[256];
+};
+#pragma pack(pop)
+static_assert(sizeof(_RESMEM_DIMM_CONFIG) == 382);
+static_assert(offsetof(_RESMEM_DIMM_CONFIG, ulValidSPD) == 122);
+static_assert(offsetof(_RESMEM_DIMM_CONFIG, spd) == 126);
+
+/// Records whose layout beyond the fields that callers read is the driver's own.
+struct _RESMEM_CONFIG {
+    unsigned char bytes[1024];
+};
+struct _RESMEM_STATUS {
+    unsigned char bytes[1024];
+};
+struct _RESMEM_CART_STATUS {
+    unsigned char bytes[1024];
+};
+struct _RESMEM_DIMM_STATUS {
+    unsigned char bytes[1024];
+};
+bool dvmGetZelConfiguration(_RESMEM_CONFIG* record);
+bool dvmGetResMemStatus(_RESMEM_STATUS* record);
+bool dvmGetResMemCartStatus(_RESMEM_CART_STATUS* record, int cartridge);
+bool dvmGetResMemDimmStatus(_RESMEM_DIMM_STATUS* record, int cartridge, int dimm);
+bool dvmGetResCardAndDimmCount(int& cards, int& dimms, int& first);
+bool dvmGetResDimmConfig(int card, int dimm, _RESMEM_DIMM_CONFIG* record);
+
+// SPD through ROM calls.
+struct _SPDTLQVALUE {
+    uint8_t value;
+    uint8_t offset;
+    uint8_t dimm;
+    uint8_t board;  // 0 is the system board
+};
+/// Non-zero when the byte was read into value.
+int dvmReadSingleSPDValue(_SPDTLQVALUE* request);
+/// Non-zero when value was written.
+int dvmPutSPDValue(_SPDTLQVALUE* request);
+
+// IPMI.
+#pragma pack(push, 1)
+struct IPMI_CMD_REQUEST {
+    uint8_t netFn;
+    uint8_t command;
+    uint8_t* data;
+    uint8_t dataLength;
+};
+struct IPMI_CMD_RESPONSE {
+    uint8_t completionCode;
+    uint8_t data[1028];
+};
+#pragma pack(pop)
+static_assert(sizeof(IPMI_CMD_REQUEST) == 11);
+static_assert(sizeof(IPMI_CMD_RESPONSE) == 1029);
+/// Non-zero when the management controller answered with completion code 0.
+uint8_t dvmSendRequestIpmi(IPMI_CMD_REQUEST* request, IPMI_CMD_RESPONSE* response);
+
+// Firmware variables. length gives the buffer's size and returns the bytes read or written;
+// writing a length of 0 empties the variable.
+bool getEv(char* name, char* buffer, int* length);
+bool setEv(const char* name, const char* data, int* length);
+
+/// Restarts the machine; raises a KelError when it cannot.
+void dvmReboot();
+
+// Processors.
+int dvmGetCurrentCPU();
+uint64_t dvmGetCpuAvailMask();
+void dvmSetTaskAffinity(uint64_t mask);
+
+// The memory board controller.
+class Controller {
+public:
+    virtual ~Controller();
+};
+
+/// Reaches the SPD and sensors behind the memory board's I2C channels. Each operation raises a
+/// KelError on failure; a device that does not answer gives the title "No ACK From I2C Device".
+class TamselController : public Controller {
+public:
+    void OpenChannel(int channel);
+    void Read(int channel, int address, unsigned char* buffer, unsigned char* offset, int count, int);
+    void CloseChannel(int channel);
+};
+
+class ControllerORB {
+public:
+    /// The controller of that name, or null when the machine has none.
+    Controller* FindController(const std::string& name);
+};
+ControllerORB* dvmGetControllerORB();
+
+/// The memory boards' scan chain.
+class ScanChainData {
+public:
+    std::string GetSCPCIDeviceXml();
+    /// Bit 0x40 of the low byte is set when board 1 is not available, bit 0x80 for board 2.
+    uint16_t parseScanChainDeviceXml(int method);
+};

@@ -1,0 +1,16 @@
+// The host's pseudo-random numbers: one repeatable sequence per seed.
+#pragma once
+
+#include <cstdint>
+
+class cRandomNumber {
+public:
+    explicit cRandomNumber(uint32_t seed);
+    virtual ~cRandomNumber() {}
+
+    /// The next number of the sequence, from 0 up to bound - 1; 0 when bound is 0.
+    uint32_t GetRandomNumber(uint32_t bound);
+
+private:
+    uint64_t mState;
+};
