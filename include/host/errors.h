@@ -17,8 +17,9 @@ public:
     const std::string& GetCaption() const { return mCaption; }
     const std::string& GetText() const { return mText; }
 
-    /// Sets the cross-reference that the XML form shows as errorCode "A.B".
-    void CrossReference(int area, int number);
+    /// Sets the cross-reference, the errorCode "A.B" of the XML form: the area (a device
+    /// class, or "frontEnd") and the item within it (a test, or an operation).
+    void CrossReference(const std::string& area, const std::string& item);
     const std::string& GetErrorCode() const { return mErrorCode; }
 
     virtual XmlObject MakeXmlObject() const;

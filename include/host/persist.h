@@ -179,6 +179,8 @@ public:
     std::size_t BytesLeft();
     /// Raises the KelError for a damaged file.
     [[noreturn]] void Damaged(const std::string& what);
+    /// Hands an object that its field refused back to the stream, which frees it.
+    void Disown(const Persistent* object);
 
     iptstream& operator>>(int& value) { return Get(value); }
     iptstream& operator>>(unsigned int& value) { return Get(value); }
@@ -225,6 +227,7 @@ private:
     Persistent* ReadObject(bool owned);
     Persistent* ReadRootObject();
     void Claim(const Persistent* object);
+    void SetClaimed(const Persistent* object, bool claimed);
     void FreeUnclaimed();
 
     struct Entry {
@@ -235,6 +238,7 @@ private:
     std::ifstream mFile;
     std::streamoff mSize = 0;
     std::vector<Entry> mRead;
+    int mDepth = 0;  // objects being read inside one another
 };
 
 // Typed owning readers, for fields declared with their own class.
@@ -266,14 +270,18 @@ optstream& operator<<(optstream& stream, const std::set<T*, Compare>& objects) {
     for (const T* object : objects) stream << static_cast<const Persistent*>(object);
     return stream;
 }
-/// Reading inserts each object; one that the set refuses (its key is there already) is freed.
+/// Reading inserts each object. A writer never stores two entries with one key, so a second one
+/// means a damaged file; it is refused rather than freed, since later references may reach it.
 template <class T, class Compare>
 iptstream& operator>>(iptstream& stream, std::set<T*, Compare>& objects) {
     for (std::size_t n = stream.ReadCount(); n > 0; --n) {
         T* object = nullptr;
         stream.ReadOwned(object);
         if (object == nullptr) stream.Damaged("a null entry in a set");
-        if (!objects.insert(object).second) delete object;
+        if (!objects.insert(object).second) {
+            stream.Disown(object);
+            stream.Damaged("two entries with one key in a set");
+        }
     }
     return stream;
 }

@@ -8,7 +8,7 @@ public:
     explicit cRandomNumber(uint32_t seed);
     virtual ~cRandomNumber() {}
 
-    /// The next number of the sequence, from 0 up to bound - 1; 0 when bound is 0.
+    /// The next number of the sequence, from 0 up to and including bound.
     uint32_t GetRandomNumber(uint32_t bound);
 
 private:

@@ -6,13 +6,17 @@
 //   @name='text'    the element's attribute equals text
 //   $name='text'    the element has a property child with that name and that value
 //   @#name='text'   and $#name='text' compare the text without regard to case
-// A path step matches elements anywhere below the element queried, and each later step the
-// children of the one before. A query that does not parse matches nothing.
+// A text is quoted with ' or " and holds no quote of its own kind. A path step matches elements
+// anywhere below the element queried, and each later step the children of the one before; a
+// closing "/@attribute" keeps the elements that have it. A query that does not parse matches
+// nothing.
 #pragma once
 
+#include <cstddef>
 #include <iomanip>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/names.h"
@@ -28,8 +32,9 @@ struct XmlAttribute {
 class XmlObject {
 public:
     XmlObject();
-    /// Parses text. The empty text gives an element without a tag; malformed XML, a DOCTYPE
-    /// and absurd nesting raise a KelError that says where.
+    /// Parses text. The empty text gives an element without a tag, and several elements in a row
+    /// one that holds them; malformed XML, a DOCTYPE and absurd nesting raise a KelError that says
+    /// where.
     explicit XmlObject(const std::string& text);
     explicit XmlObject(const char* text);
 
@@ -56,6 +61,13 @@ public:
     /// Sets an attribute to a number written in the given base.
     template <class T>
     XmlAttribute& SetAttribute(const std::string& name, const T& value, int base);
+    /// Sets an attribute to the text of a character array, which ends at its first zero byte or
+    /// at the end of the array, whichever comes first.
+    template <std::size_t N>
+    XmlAttribute& SetAttribute(const std::string& name, const char (&value)[N], int) {
+        const std::string_view text(value, N);
+        return SetAttribute(name, std::string(text.substr(0, text.find('\0'))));
+    }
 
     bool HasAttribute(const std::string& name) const;
     std::string GetAttributeValue(const std::string& name, const std::string& defaultValue) const;
@@ -81,7 +93,8 @@ public:
     std::string GetProperty(const std::string& name) const;
 
     /// Replaces this element with the document in the file. An encoded file holds the XML text
-    /// XOR-ed byte by byte with 0x5A behind the eight bytes "QXMLENC1".
+    /// XOR-ed byte by byte with 0x5A behind the eight bytes "QXMLENC1". A file that cannot be
+    /// read, decoded or parsed raises a KelError that names it.
     void LoadFromFile(const std::string& path, bool encoded, bool, int);
     /// Writes a file that LoadFromFile reads back with encoded set.
     static void SaveEncodedFile(const std::string& path, const std::string& text);

@@ -1,0 +1,40 @@
+// Files of the kernel (sysfs attributes, firmware tables, device nodes) and of the operator.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+/// An open file, closed when it goes.
+class FileDescriptor {
+public:
+    /// Opens path with the open(2) flags; IsOpen() tells whether that worked.
+    FileDescriptor(const std::string& path, int flags);
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor();
+
+    bool IsOpen() const { return mFd >= 0; }
+    int Get() const { return mFd; }
+
+    /// Reads exactly size bytes at offset; false on a short or failed read.
+    bool ReadAt(void* buffer, size_t size, uint64_t offset) const;
+    /// Writes exactly size bytes at offset; false on a short or failed write.
+    bool WriteAt(const void* buffer, size_t size, uint64_t offset) const;
+
+private:
+    int mFd;
+};
+
+/// The whole file, or nullopt when it cannot be read or holds more than maxBytes. Sysfs files
+/// report no size, so the file is read to its end rather than trusted for its length.
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t maxBytes);
+
+/// The first line of a small text file such as a sysfs attribute, without its line end.
+std::optional<std::string> ReadFirstLine(const std::string& path);
+
+}  // namespace host

@@ -1,0 +1,100 @@
+#include "host/machine/linux/kernel_memory.h"
+
+#include <charconv>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "host/machine/files.h"
+
+namespace host {
+
+namespace {
+
+constexpr const char* kMemoryBlocks = "sys/devices/system/memory";
+constexpr const char* kMeminfo = "proc/meminfo";
+constexpr const char* kCpu0Caches = "sys/devices/system/cpu/cpu0/cache";
+
+constexpr size_t kMeminfoMaxBytes = 64 << 10;
+
+template <class T>
+std::optional<T> ParseNumber(std::string_view text, int base) {
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (error != std::errc() || end == text.data()) return std::nullopt;
+    return value;
+}
+
+bool IsNumberedEntry(const std::string& name, std::string_view prefix) {
+    return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+           name.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+}
+
+/// block_size_bytes times the blocks that are online: what the kernel manages, and no more.
+std::optional<uint64_t> OnlineBlockBytes(const std::string& root) {
+    const std::string directory = root + kMemoryBlocks;
+    const std::optional<std::string> sizeText = ReadFirstLine(directory + "/block_size_bytes");
+    if (!sizeText) return std::nullopt;
+    const std::optional<uint64_t> blockBytes = ParseNumber<uint64_t>(*sizeText, 16);  // hexadecimal, no prefix
+    if (!blockBytes || *blockBytes == 0) return std::nullopt;
+
+    uint64_t online = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        if (!IsNumberedEntry(entry.path().filename().string(), "memory")) continue;
+        if (ReadFirstLine(entry.path().string() + "/online") == "1") ++online;
+    }
+    if (error || online == 0) return std::nullopt;
+    return online * *blockBytes;
+}
+
+std::optional<uint64_t> MemTotalBytes(const std::string& root) {
+    const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(root + kMeminfo, kMeminfoMaxBytes);
+    if (!bytes) return std::nullopt;
+    const std::string text(bytes->begin(), bytes->end());
+    constexpr std::string_view kKey = "MemTotal:";
+    const size_t key = text.find(kKey);
+    if (key == std::string::npos) return std::nullopt;
+    const size_t number = text.find_first_not_of(' ', key + kKey.size());
+    if (number == std::string::npos) return std::nullopt;
+    const std::optional<uint64_t> kilobytes = ParseNumber<uint64_t>(std::string_view(text).substr(number), 10);
+    if (!kilobytes || *kilobytes == 0) return std::nullopt;
+    return *kilobytes * 1024;
+}
+
+/// A cache size as sysfs writes it: a number of KiB with a K suffix (M for MiB is accepted too).
+std::optional<uint64_t> CacheKilobytes(const std::string& text) {
+    const size_t suffix = text.find_first_not_of("0123456789");
+    const std::optional<uint64_t> number = ParseNumber<uint64_t>(std::string_view(text).substr(0, suffix), 10);
+    if (!number || suffix == std::string::npos) return std::nullopt;
+    if (text.substr(suffix) == "K") return *number;
+    if (text.substr(suffix) == "M") return *number * 1024;
+    return std::nullopt;
+}
+
+std::optional<KernelCache> LargestCache(const std::string& root) {
+    std::optional<KernelCache> largest;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(root + kCpu0Caches, error)) {
+        if (!IsNumberedEntry(entry.path().filename().string(), "index")) continue;
+        const std::optional<std::string> sizeText = ReadFirstLine(entry.path().string() + "/size");
+        const std::optional<std::string> levelText = ReadFirstLine(entry.path().string() + "/level");
+        const std::optional<uint64_t> kilobytes = sizeText ? CacheKilobytes(*sizeText) : std::nullopt;
+        const std::optional<int> level = levelText ? ParseNumber<int>(*levelText, 10) : std::nullopt;
+        if (!kilobytes || !level || *level < 1 || *level > 8) continue;
+        if (!largest || *kilobytes > largest->kilobytes) largest = KernelCache{*level, *kilobytes};
+    }
+    return largest;
+}
+
+}  // namespace
+
+KernelMemoryFacts ReadKernelMemoryFacts(const std::string& root) {
+    KernelMemoryFacts facts;
+    facts.memoryBytes = OnlineBlockBytes(root);
+    if (!facts.memoryBytes) facts.memoryBytes = MemTotalBytes(root);
+    facts.largestCache = LargestCache(root);
+    return facts;
+}
+
+}  // namespace host

@@ -1,0 +1,26 @@
+// What the kernel tells every user about the memory: how much it manages, and the caches.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace host {
+
+struct KernelCache {
+    int level;
+    uint64_t kilobytes;
+};
+
+struct KernelMemoryFacts {
+    /// The memory installed, as far as the kernel can tell; nullopt when it cannot.
+    std::optional<uint64_t> memoryBytes;
+    /// The largest cache of processor 0.
+    std::optional<KernelCache> largestCache;
+};
+
+/// The facts under root: the online memory blocks of sys/devices/system/memory, else MemTotal of
+/// proc/meminfo (which leaves out what the kernel reserved), and the caches of cpu0.
+KernelMemoryFacts ReadKernelMemoryFacts(const std::string& root);
+
+}  // namespace host

@@ -1,0 +1,57 @@
+// The Linux machine's identity and configuration database.
+#include "host/machine/linux/linux_machine.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "host/errors.h"
+#include "host/machine/files.h"
+#include "host/text.h"
+
+namespace host {
+
+namespace {
+
+constexpr const char* kSysconfFile = "sysconf.xml";
+constexpr size_t kSysconfMaxBytes = 64 << 20;
+// Readable by every user, unlike the tables it comes from.
+constexpr const char* kProductNameFile = "sys/class/dmi/id/product_name";
+
+}  // namespace
+
+LinuxMachine::LinuxMachine(std::string root) : mRoot(std::move(root)) {
+    if (mRoot.empty() || mRoot.back() != '/') mRoot += '/';
+}
+
+std::string LinuxMachine::Path(const std::string& relative) const {
+    return mRoot + relative;
+}
+
+std::string LinuxMachine::SysConfXml() {
+    struct stat status;
+    if (stat(kSysconfFile, &status) != 0 && errno == ENOENT) return "";
+    const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(kSysconfFile, kSysconfMaxBytes);
+    // A database that is there but cannot be read is not the same as none.
+    if (!bytes) {
+        throw KelError("Configuration Database Not Readable",
+                       strprintf("%s in the working directory cannot be read, or is larger than %zu MiB.", kSysconfFile,
+                                 kSysconfMaxBytes >> 20),
+                       "");
+    }
+    return std::string(bytes->begin(), bytes->end());
+}
+
+std::optional<std::string> LinuxMachine::ProductName() {
+    std::optional<std::string> name = ReadFirstLine(Path(kProductNameFile));
+    if (!name || name->empty()) return std::nullopt;
+    return name;
+}
+
+bool LinuxMachine::IsIpmiAvailable() {
+    const FileDescriptor device(Path("dev/ipmi0"), O_RDWR);
+    return device.IsOpen();
+}
+
+}  // namespace host

@@ -1,0 +1,85 @@
+#include "host/machine/simulated/simulated_smbios.h"
+
+#include <sstream>
+
+#include "host/errors.h"
+#include "host/smbios/smbios.h"
+
+namespace host {
+
+namespace {
+
+constexpr size_t kMaxFormattedBytes = 255 - 4;  // the length byte counts the four-byte header too
+constexpr char kStringSeparator = '|';
+
+std::string Decode(const SmbiosTables& tables) {
+    SmbiosDecodeOptions options;
+    options.oemStructures = true;
+    return DecodeSmbios(tables, options);
+}
+
+/// "00 10 FE FF": bytes in hexadecimal, separated by white space.
+std::vector<uint8_t> FormattedBytes(const DescriptionElement& structure) {
+    std::istringstream text(structure.Text("data"));
+    std::vector<uint8_t> bytes;
+    std::string byte;
+    while (text >> byte) {
+        const std::optional<uint64_t> value = ParseDescriptionNumber("0x" + byte);
+        if (byte.size() > 2 || !value) structure.FailAttribute("data", "\"" + byte + "\" is not a hexadecimal byte");
+        bytes.push_back(static_cast<uint8_t>(*value));
+    }
+    if (bytes.size() > kMaxFormattedBytes) structure.FailAttribute("data", "more bytes than a structure can hold");
+    return bytes;
+}
+
+/// "PROC 1 DIMM 1|BANK 0": the strings in order, from string 1.
+std::vector<std::string> Strings(const DescriptionElement& structure) {
+    std::vector<std::string> strings;
+    const std::string text = structure.Has("strings") ? structure.Text("strings") : "";
+    if (text.empty()) return strings;
+    std::istringstream pieces(text);
+    std::string piece;
+    while (std::getline(pieces, piece, kStringSeparator)) {
+        // SMBIOS ends the string set at an empty string, so one cannot be stored.
+        if (piece.empty()) structure.FailAttribute("strings", "an empty string cannot be stored");
+        strings.push_back(piece);
+    }
+    if (text.back() == kStringSeparator) structure.FailAttribute("strings", "an empty string cannot be stored");
+    return strings;
+}
+
+SmbiosTables BuildStructures(const DescriptionElement& smbios) {
+    SmbiosBuilder builder;
+    for (const DescriptionElement& structure : smbios.Children()) {
+        if (structure.Tag() != "structure") structure.Fail("unknown element");
+        structure.AllowAttributes({"type", "handle", "data", "strings"});
+        structure.AllowNoChildren();
+        builder.Add(static_cast<uint8_t>(structure.Number("type", 0xFF)),
+                    static_cast<uint16_t>(structure.Number("handle", 0xFFFF)), FormattedBytes(structure),
+                    Strings(structure));
+    }
+    return builder.Build();
+}
+
+}  // namespace
+
+SimulatedSmbios::SimulatedSmbios() : mXml(Decode(SmbiosBuilder().Build())) {}
+
+void SimulatedSmbios::Load(const DescriptionElement& element) {
+    if (mLoaded) element.Fail("a machine has one SMBIOS");
+    element.AllowAttributes({"dump"});
+    if (!element.Has("dump")) {
+        mXml = Decode(BuildStructures(element));
+    } else {
+        element.AllowNoChildren();
+        const std::string dump = element.Path("dump");
+        try {
+            mXml = Decode(ReadSmbiosDump(dump));
+        } catch (const KelError& error) {
+            element.FailAttribute("dump", error.GetDescription());
+        }
+    }
+    mLoaded = true;
+}
+
+}  // namespace host

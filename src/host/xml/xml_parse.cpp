@@ -1,0 +1,145 @@
+// Parsing with Expat. Elements are built in place as Expat reports them; the DOCTYPE is refused
+// outright, which also keeps out every entity declaration and so any expansion attack.
+#include "host/xml/xml_parse.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <vector>
+
+#include "host/errors.h"
+#include "host/text.h"
+
+namespace host {
+namespace {
+
+using ParserPointer = std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)>;
+
+bool IsBlank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+/// The offset in the parsed text of the event or error at hand.
+std::size_t CurrentOffset(XML_Parser parser) {
+    return static_cast<std::size_t>(std::max<XML_Index>(0, XML_GetCurrentByteIndex(parser)));
+}
+
+/// True when the text starts another element, as the next of several top-level elements does.
+bool StartsElement(std::string_view text) {
+    return text.size() >= 2 && text[0] == '<' && std::string_view("?!/").find(text[1]) == std::string_view::npos;
+}
+
+KelError InvalidXml(const std::string& source, std::string_view text, std::size_t offset, const std::string& reason) {
+    const std::string_view before = text.substr(0, std::min(offset, text.size()));
+    const std::size_t line = 1 + std::count(before.begin(), before.end(), '\n');
+    const std::size_t lineStart = before.rfind('\n') + 1;  // npos + 1 is 0: the first line
+    const std::size_t column = before.size() - lineStart + 1;
+    const std::string where = strprintf("line %zu, column %zu", line, column);
+    return KelError("Invalid XML", (source.empty() ? where : source + ", " + where) + ": " + reason, "");
+}
+
+/// Turns Expat's events for one top-level element into an element tree.
+class TreeBuilder {
+public:
+    TreeBuilder(XML_Parser parser, std::vector<XmlObject>& roots) : mParser(parser), mRoots(roots) {
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, StartElement, EndElement);
+        XML_SetCharacterDataHandler(parser, CharacterData);
+        XML_SetStartDoctypeDeclHandler(parser, StartDoctype);
+    }
+
+    /// Why the builder stopped the parser; empty when it did not.
+    const std::string& Refusal() const { return mRefusal; }
+    std::size_t RefusalOffset() const { return mRefusalOffset; }
+
+private:
+    static TreeBuilder& Of(void* data) { return *static_cast<TreeBuilder*>(data); }
+
+    static void XMLCALL StartElement(void* data, const XML_Char* tag, const XML_Char** attributes) {
+        Of(data).Open(tag, attributes);
+    }
+    static void XMLCALL EndElement(void* data, const XML_Char*) { Of(data).Close(); }
+    static void XMLCALL CharacterData(void* data, const XML_Char* text, int length) {
+        Of(data).Append(std::string_view(text, static_cast<std::size_t>(length)));
+    }
+    static void XMLCALL StartDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        Of(data).Refuse("a DOCTYPE is not accepted");
+    }
+
+    void Open(const XML_Char* tag, const XML_Char** attributes) {
+        if (!mRefusal.empty()) return;
+        if (mOpen.size() == kMaxXmlDepth) return Refuse(strprintf("elements nested deeper than %zu", kMaxXmlDepth));
+        XmlObject& element = mOpen.empty() ? mRoots.emplace_back() : mOpen.back()->AddObject(XmlObject());
+        element.SetTag(tag);
+        for (; attributes[0] != nullptr; attributes += 2) element.SetAttribute(attributes[0], attributes[1]);
+        mOpen.push_back(&element);
+    }
+
+    void Close() {
+        // Expat may still report the end of the empty element whose start was refused.
+        if (!mRefusal.empty()) return;
+        XmlObject& element = *mOpen.back();
+        // White space between children is layout, not content.
+        if (element.BeginObjects() != element.EndObjects() && IsBlank(element.GetContent()))
+            element.GetContent().clear();
+        mOpen.pop_back();
+    }
+
+    void Append(std::string_view text) {
+        if (mRefusal.empty() && !mOpen.empty()) mOpen.back()->GetContent().append(text);
+    }
+
+    void Refuse(std::string reason) {
+        mRefusal = std::move(reason);
+        mRefusalOffset = CurrentOffset(mParser);
+        XML_StopParser(mParser, XML_FALSE);
+    }
+
+    XML_Parser mParser;
+    std::vector<XmlObject>& mRoots;
+    // The elements not yet closed, outermost first. Each lives in its parent's children, which
+    // grow only while it is the innermost, so the pointers stay valid.
+    std::vector<XmlObject*> mOpen;
+    std::string mRefusal;
+    std::size_t mRefusalOffset = 0;
+};
+
+}  // namespace
+
+XmlObject ParseXml(std::string_view text, const std::string& source) {
+    if (IsBlank(text)) return XmlObject();
+    if (text.size() > INT_MAX) throw InvalidXml(source, text, 0, "the text is too long");
+    const ParserPointer parser(XML_ParserCreate(nullptr), XML_ParserFree);
+    if (!parser) throw std::bad_alloc();
+
+    // Expat reads one top-level element a parse; each further one is parsed from where the
+    // previous one ended.
+    std::vector<XmlObject> roots;
+    for (std::size_t start = 0;;) {
+        TreeBuilder builder(parser.get(), roots);
+        const std::string_view rest = text.substr(start);
+        if (XML_Parse(parser.get(), rest.data(), static_cast<int>(rest.size()), XML_TRUE) == XML_STATUS_OK) break;
+        if (!builder.Refusal().empty()) {
+            throw InvalidXml(source, text, start + builder.RefusalOffset(), builder.Refusal());
+        }
+        const XML_Error error = XML_GetErrorCode(parser.get());
+        const std::size_t at = start + CurrentOffset(parser.get());
+        if (error != XML_ERROR_JUNK_AFTER_DOC_ELEMENT || at == start || !StartsElement(text.substr(at))) {
+            const char* reason = XML_ErrorString(error);
+            throw InvalidXml(source, text, at, reason ? reason : "malformed");
+        }
+        start = at;
+        XML_ParserReset(parser.get(), nullptr);
+    }
+
+    if (roots.size() == 1) return std::move(roots.front());
+    XmlObject sequence;
+    for (const XmlObject& root : roots) sequence.AddObject(root);
+    return sequence;
+}
+
+}  // namespace host

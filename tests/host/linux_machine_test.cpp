@@ -1,0 +1,217 @@
+#include "host/machine/linux/linux_machine.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <numeric>
+
+#include "host/errors.h"
+#include "host/hardware.h"
+#include "host/smbios/smbios.h"
+#include "host/text.h"
+#include "host/xml.h"
+#include "machine_test_support.h"
+
+namespace {
+
+using machine_test::InstalledMachine;
+using machine_test::ScratchDirectory;
+
+constexpr const char* kFallbackLocator = "System memory (reported by the kernel, not by the firmware)";
+
+/// A machine whose kernel trees are files that the test writes.
+class LinuxMachine : public testing::Test {
+protected:
+    LinuxMachine() : installed(std::make_unique<host::LinuxMachine>(root.Path().string())) {}
+
+    /// Online memory blocks of the given size, and as many offline ones.
+    void WriteMemoryBlocks(uint64_t blockBytes, int online, int offline = 0) const {
+        root.Write("sys/devices/system/memory/block_size_bytes",
+                   strprintf("%llx\n", static_cast<unsigned long long>(blockBytes)));
+        for (int block = 0; block < online + offline; ++block) {
+            root.Write(strprintf("sys/devices/system/memory/memory%d/online", block), block < online ? "1\n" : "0\n");
+        }
+    }
+
+    void WriteCache(int index, int level, const char* size) const {
+        const std::string directory = strprintf("sys/devices/system/cpu/cpu0/cache/index%d/", index);
+        root.Write(directory + "level", std::to_string(level) + "\n");
+        root.Write(directory + "size", std::string(size) + "\n");
+    }
+
+    void WriteFirmwareTables(const host::SmbiosTables& tables) const {
+        root.Write("sys/firmware/dmi/tables/smbios_entry_point", tables.entryPoint);
+        root.Write("sys/firmware/dmi/tables/DMI", tables.table);
+    }
+
+    static std::string Property(const XmlObject& smbios, int type, const char* name, const char* attribute) {
+        return smbios.GetXpathValue(strprintf("structure[@type='%d']/property[@name='%s']/@%s", type, name, attribute),
+                                    "(none)");
+    }
+
+    ScratchDirectory root;
+    InstalledMachine installed;
+};
+
+TEST_F(LinuxMachine, PciConfigurationComesFromTheFunctionsFile) {
+    std::vector<uint8_t> config(64);
+    std::iota(config.begin(), config.end(), 0);
+    const std::string file = root.Write("sys/bus/pci/devices/0000:00:1f.3/config", config);
+
+    EXPECT_EQ(dvmGetPciConfigDWORD(0, 0x1F, 3, 0x00), 0x03020100u);
+    EXPECT_EQ(dvmGetPciConfigWORD(0, 0x1F, 3, 0x3E), 0x3F3E);
+    EXPECT_EQ(dvmGetPciConfigBYTE(0, 0x1F, 3, 0x3C), 0x3C);
+    // As for an ordinary user, whom the kernel shows the first 64 bytes only.
+    EXPECT_EQ(dvmGetPciConfigDWORD(0, 0x1F, 3, 0x40), 0xFFFFFFFFu);
+    EXPECT_EQ(dvmGetPciConfigWORD(0, 0x1F, 3, 0x3F), 0xFFFF);
+    EXPECT_EQ(dvmGetPciConfigDWORD(0, 0x1F, 2, 0x00), 0xFFFFFFFFu);
+
+    dvmSetPciConfigDWORD(0, 0x1F, 3, 0x10, 0xFED0C001);
+    EXPECT_EQ(dvmGetPciConfigDWORD(0, 0x1F, 3, 0x10), 0xFED0C001u);
+    std::ifstream written(file, std::ios::binary);
+    written.seekg(0x10);
+    EXPECT_EQ(written.get(), 0x01);
+}
+
+TEST_F(LinuxMachine, PciSummaryListsEveryFunctionOfSegmentZero) {
+    root.Write("sys/bus/pci/devices/0000:00:1f.3/config", std::vector<uint8_t>{0x86, 0x80, 0x22, 0xA3});
+    root.Write("sys/bus/pci/devices/0000:3a:00.0/config", std::vector<uint8_t>{0xE4, 0x14, 0x5F, 0x16});
+    root.Write("sys/bus/pci/devices/0001:00:00.0/config", std::vector<uint8_t>{0x86, 0x80, 0x00, 0x00});
+
+    XmlObject summary(dvmGetPCISummary());
+    const std::vector<XmlObject*> functions = summary.FindObjects("structure");
+    ASSERT_EQ(functions.size(), 2u);
+    EXPECT_EQ(functions[0]->GetProperty("vendorId"), "8086");
+    EXPECT_EQ(functions[0]->GetProperty("deviceId"), "a322");
+    EXPECT_EQ(functions[0]->GetProperty("device"), "31");
+    EXPECT_EQ(functions[0]->GetProperty("function"), "3");
+    EXPECT_EQ(functions[1]->GetProperty("vendorId"), "14e4");
+    EXPECT_EQ(functions[1]->GetProperty("bus"), "58");
+}
+
+TEST_F(LinuxMachine, FallbackTableHoldsTheOnlineMemoryAndTheLargestCache) {
+    WriteMemoryBlocks(0x8000000, 3, 1);  // 128 MiB blocks
+    root.Write("proc/meminfo", "MemTotal:         300000 kB\n");
+    WriteCache(0, 1, "32K");
+    WriteCache(2, 2, "1024K");
+    WriteCache(3, 3, "32768K");
+
+    XmlObject smbios(dvmGetSmbiosInfo());
+    EXPECT_EQ(Property(smbios, 16, "use", "raw"), "3");
+    EXPECT_EQ(Property(smbios, 17, "size", "raw"), "384");
+    EXPECT_EQ(Property(smbios, 17, "deviceLocator", "value"), kFallbackLocator);
+    EXPECT_EQ(Property(smbios, 17, "bankLocator", "value"), "");
+    EXPECT_EQ(Property(smbios, 20, "StartAddr", "raw"), "0H");
+    EXPECT_EQ(Property(smbios, 20, "EndAddr", "raw"), "5FFFFH");  // 384 MiB in KiB, less one
+    EXPECT_EQ(Property(smbios, 7, "installedCacheSize", "raw"), "32768");
+    EXPECT_EQ(Property(smbios, 1, "productName", "value"), "");
+    EXPECT_EQ(smbios.FindObjects("structure").size(), 5u);
+}
+
+TEST_F(LinuxMachine, FallbackTableSizesTheMemoryByMemTotalWithoutMemoryBlocks) {
+    root.Write("proc/meminfo", "MemFree:  100 kB\nMemTotal:        2097152 kB\n");
+    const XmlObject smbios(dvmGetSmbiosInfo());
+    EXPECT_EQ(Property(smbios, 17, "size", "raw"), "2048");
+    EXPECT_EQ(Property(smbios, 7, "installedCacheSize", "raw"), "(none)");
+}
+
+TEST_F(LinuxMachine, FallbackTableGivesSizesBeyondFifteenBitsInTheExtendedField) {
+    WriteMemoryBlocks(0x40000000, 40);  // 1 GiB blocks
+    const XmlObject smbios(dvmGetSmbiosInfo());
+    EXPECT_EQ(Property(smbios, 17, "size", "raw"), "32767");
+    EXPECT_EQ(Property(smbios, 17, "extendedSize", "raw"), "40960");
+}
+
+TEST_F(LinuxMachine, FirmwareTablesAreUsedWhenTheyListMemory) {
+    WriteMemoryBlocks(0x8000000, 8);
+    const struct {
+        uint16_t size;
+        const char* locator;
+    } cases[] = {{0x2000, "DIMM A1"}, {0x0000, kFallbackLocator}, {0xFFFF, kFallbackLocator}};
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> device = {0x00,
+                                             0x10,
+                                             0xFE,
+                                             0xFF,
+                                             0x48,
+                                             0x00,
+                                             0x40,
+                                             0x00,
+                                             static_cast<uint8_t>(c.size),
+                                             static_cast<uint8_t>(c.size >> 8),
+                                             0x09,
+                                             0x00,
+                                             0x01,
+                                             0x00};
+        WriteFirmwareTables(host::SmbiosBuilder().Add(17, 0x1100, device, {"DIMM A1"}).Build());
+        const XmlObject smbios(dvmGetSmbiosInfo());
+        EXPECT_EQ(Property(smbios, 17, "deviceLocator", "value"), c.locator) << c.size;
+    }
+}
+
+TEST_F(LinuxMachine, PortsAreBytesOfTheDevPortFile) {
+    EXPECT_EQ(dvmIoportinb(0x80), 0xFF);
+    std::vector<uint8_t> ports(0x100);
+    std::iota(ports.begin(), ports.end(), 0);
+    root.Write("dev/port", ports);
+    EXPECT_EQ(dvmIoportinb(0x80), 0x80);
+    dvmIoportoutb(0x81, 0x5A);
+    EXPECT_EQ(dvmIoportinb(0x81), 0x5A);
+    EXPECT_EQ(dvmIoportinb(0x100), 0xFF);
+}
+
+TEST_F(LinuxMachine, PhysicalAddressComesFromThePageMapUnlessTheFrameIsHidden) {
+    const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    constexpr uint64_t kPresent = uint64_t{1} << 63;
+    const std::vector<uint64_t> entries = {0, kPresent | 0x1234, kPresent, 0x1234};
+    std::vector<uint8_t> bytes(entries.size() * sizeof(uint64_t));
+    std::memcpy(bytes.data(), entries.data(), bytes.size());
+    root.Write("proc/self/pagemap", bytes);
+
+    const auto at = [&](uint64_t pageNumber) { return reinterpret_cast<const void*>(pageNumber * page + 0x123); };
+    EXPECT_EQ(GetPhysicalAddressFromVirtual(at(1)), 0x1234 * page + 0x123);
+    EXPECT_EQ(GetPhysicalAddressFromVirtual(at(2)), ~uint64_t{0});  // frame hidden: 0
+    EXPECT_EQ(GetPhysicalAddressFromVirtual(at(3)), ~uint64_t{0});  // not present
+    EXPECT_EQ(GetPhysicalAddressFromVirtual(at(9)), ~uint64_t{0});  // past the map
+}
+
+TEST_F(LinuxMachine, WithoutAnIpmiDeviceNothingAnswers) {
+    EXPECT_FALSE(dvmIsIpmiAvailable());
+    uint8_t none = 0;
+    IPMI_CMD_REQUEST request{0x06, 0x01, &none, 0};
+    IPMI_CMD_RESPONSE response{};
+    EXPECT_EQ(dvmSendRequestIpmi(&request, &response), 0);
+    EXPECT_THROW(dvmReboot(), KelError);
+    EXPECT_EQ(dvmIsOnline(), 1);
+    EXPECT_EQ(dvmIsFactory() + dvmIsDiagsCD() + dvmIsSurveyOnly(), 0);
+}
+
+/// The installed memory that the document's devices add up to, in KiB.
+uint64_t DocumentMemoryKilobytes(XmlObject smbios) {
+    uint64_t total = 0;
+    for (const XmlObject* device : smbios.FindMatchingObjects("structure", "@type='17'")) {
+        const std::string extended = device->GetXpathValue("property[@name='extendedSize']/@raw", "");
+        const uint64_t size = std::stoull(device->GetXpathValue("property[@name='size']/@raw", "0"));
+        if (!extended.empty()) {
+            total += std::stoull(extended) << 10;
+        } else if (size != 0xFFFF) {
+            total += size & 0x8000 ? size & 0x7FFF : size << 10;
+        }
+    }
+    return total;
+}
+
+TEST(LinuxMachineHere, SmbiosHoldsAtLeastTheMemoryThatTheKernelManages) {
+    const InstalledMachine installed(std::make_unique<host::LinuxMachine>());
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    uint64_t memTotal = 0;
+    while (meminfo >> key && key != "MemTotal:") meminfo.ignore(1 << 10, '\n');
+    meminfo >> memTotal;
+    ASSERT_GT(memTotal, 0u);
+    EXPECT_GE(DocumentMemoryKilobytes(XmlObject(dvmGetSmbiosInfo())), memTotal);
+}
+
+}  // namespace
