@@ -79,10 +79,11 @@ std::optional<KernelCache> LargestCache(const std::string& root) {
         if (!IsNumberedEntry(entry.path().filename().string(), "index")) continue;
         const std::optional<std::string> sizeText = ReadFirstLine(entry.path().string() + "/size");
         const std::optional<std::string> levelText = ReadFirstLine(entry.path().string() + "/level");
-        const std::optional<uint64_t> kilobytes = sizeText ? CacheKilobytes(*sizeText) : std::nullopt;
-        const std::optional<int> level = levelText ? ParseNumber<int>(*levelText, 10) : std::nullopt;
-        if (!kilobytes || !level || *level < 1 || *level > 8) continue;
-        if (!largest || *kilobytes > largest->kilobytes) largest = KernelCache{*level, *kilobytes};
+        if (!sizeText || !levelText) continue;
+        const uint64_t kilobytes = CacheKilobytes(*sizeText).value_or(0);
+        const int level = ParseNumber<int>(*levelText, 10).value_or(0);
+        if (kilobytes == 0 || level < 1 || level > 8) continue;
+        if (!largest || kilobytes > largest->kilobytes) largest = KernelCache{level, kilobytes};
     }
     return largest;
 }

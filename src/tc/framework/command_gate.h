@@ -1,0 +1,38 @@
+// Admission of the host's calls: the component runs one command at a time, but lets a test be
+// canceled while it runs, from another thread or from inside the callback of the running command.
+#pragma once
+
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+#include "host/errors.h"
+
+enum class Access {
+    observe,    // reads the component and marks a test canceled: beside any command
+    run,        // runs a test: beside cancellations, which it must see
+    exclusive,  // may change or delete the component, its devices and their tests
+};
+
+/// Holds what a call needs for as long as it runs, and waits until it can have it.
+class CommandScope {
+public:
+    explicit CommandScope(Access access);
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+    ~CommandScope();
+
+    /// False for a call from inside the callback of a command on this thread, other than a
+    /// cancellation: it would wait for that very command to end. Such a call must not run.
+    bool Admitted() const { return mAdmitted; }
+
+private:
+    std::unique_lock<std::mutex> mTurn;
+    std::shared_lock<std::shared_mutex> mReading;
+    std::unique_lock<std::shared_mutex> mWriting;
+    bool mAdmitted = true;
+    bool mOutermost = false;
+};
+
+/// The error that answers a call that was not admitted.
+KelError NotAdmitted(const std::string& call);

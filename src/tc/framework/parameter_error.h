@@ -1,0 +1,12 @@
+// The refusal of a parameter's text, which reads the same for every kind of parameter.
+#pragma once
+
+#include <string>
+
+#include "host/errors.h"
+
+inline constexpr char kParameterOutOfRange[] = "Parameter outside acceptable range";
+
+[[noreturn]] inline void RefuseParameter(const std::string& description) {
+    throw FrontendError(kParameterOutOfRange, description);
+}

@@ -1,0 +1,16 @@
+// The state file: the whole component, saved when the host lets it go and restored at the next start.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class TestComponent;
+
+/// The component that the file holds; a file that is short, damaged or holds something else
+/// raises a KelError that names it, and leaves nothing behind.
+std::unique_ptr<TestComponent> LoadComponent(const std::string& path);
+
+/// Writes the component to the file. A regular file is replaced only once its successor is
+/// written whole, so a failed save leaves the last good one; anything else, such as a pipe, is
+/// written in place. A failure raises a KelError that names the file.
+void SaveComponent(const TestComponent& component, const std::string& path);

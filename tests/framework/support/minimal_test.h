@@ -1,0 +1,28 @@
+// A test that does what its command asks, so that every outcome of a run can be had at will.
+#pragma once
+
+#include <string>
+
+#include "framework/test.h"
+
+/// The command's "outcome" attribute says what the body does: "pass" (the default), "fail",
+/// "throw" a KelError, "prompt" the operator (passing when the first button is chosen), or
+/// "wait" until the test is canceled.
+class MinimalTest : public Stored<MinimalTest, Test> {
+public:
+    explicit MinimalTest(Device* device);
+    MinimalTest() = default;
+
+    void ReadAndWrite(ptstream& stream, direction dir, unsigned int version) override;
+    const char* GetRealClassName() const override { return "MinimalTest"; }
+    bool DoRun(const XmlObject& command) override;
+
+    unsigned int Runs() const { return runs; }
+    const std::string& LastOutcome() const { return lastOutcome; }
+
+private:
+    bool WaitForCancel();
+
+    unsigned int runs = 0;
+    std::string lastOutcome;
+};
