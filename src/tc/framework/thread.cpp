@@ -61,7 +61,8 @@ namespace {
 // Runs the routine; a failure of the work ends its own thread, not the process. The unwinding
 // that ends a cancelled thread must go on. That handler binds a reference to an exception
 // object that the platform's unwinder does not have, which the null check would refuse.
-__attribute__((no_sanitize("null"))) void* CallRoutine(void* (*routine)(void*), void* argument) {
+// Kept out of line so that the exemption stays with it.
+__attribute__((noinline, no_sanitize("null"))) void* CallRoutine(void* (*routine)(void*), void* argument) {
     try {
         return routine(argument);
     } catch (abi::__forced_unwind&) {
