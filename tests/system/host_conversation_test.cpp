@@ -39,10 +39,18 @@ void Find(void* handle, const char* name, F& function) {
 }
 
 // Loaded once and kept, as a host keeps its components.
+void* Handle() {
+    static void* const handle = [] {
+        void* opened = dlopen(QUENLAR_LIB_DIR "/libquenlar-minimal.so", RTLD_NOW | RTLD_LOCAL);
+        if (opened == nullptr) throw std::runtime_error(dlerror());
+        return opened;
+    }();
+    return handle;
+}
+
 const Library& Minimal() {
     static const Library library = [] {
-        void* handle = dlopen(QUENLAR_LIB_DIR "/libquenlar-minimal.so", RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) throw std::runtime_error(dlerror());
+        void* handle = Handle();
         Library found{};
         Find(handle, "Initialize", found.initialize);
         Find(handle, "Uninitialize", found.uninitialize);
@@ -216,6 +224,30 @@ TEST_F(HostConversation, RunsFromInitializeToARestoredComponent) {
     Start("<initialize persistentFilename='" + state + "' component='libquenlar-minimal.so'/>");
     ASSERT_TRUE(lib.isInitialized());
     EXPECT_EQ(Answers(), before);
+}
+
+TEST(HostLibrary, ExportsItsProcessObjectsAndConstantsByName) {
+    for (const char* name : {"pTestComponent", "executeXMLCommandResultStack", "setCallbackResultStack",
+                             "SearchDeviceClassRegistrar", "InterfaceClassRegistrar", "ParameterListClassRegistrar"})
+        EXPECT_NE(dlsym(Handle(), name), nullptr) << name;
+
+    const auto* version = static_cast<const char*>(dlsym(Handle(), "kel_version"));
+    ASSERT_NE(version, nullptr);
+    EXPECT_STREQ(version, "NudrixVersion 8.5.0.3625A (x86_64)");
+
+    const auto* none = static_cast<void* const*>(dlsym(Handle(), "DLIB_NONE"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(*none, nullptr);
+    // The thread attributes, as a host written in C++ finds them.
+    const struct {
+        const char* symbol;
+        int value;
+    } attributes[] = {{"_ZN16ThreadPhoManager8AllClearE", 0}, {"_ZN16ThreadPhoManager8DetachedE", 1}};
+    for (const auto& attribute : attributes) {
+        const auto* found = static_cast<const int*>(dlsym(Handle(), attribute.symbol));
+        ASSERT_NE(found, nullptr) << attribute.symbol;
+        EXPECT_EQ(*found, attribute.value) << attribute.symbol;
+    }
 }
 
 TEST_F(HostConversation, CancelsFromAnotherThreadOverAndOver) {

@@ -45,10 +45,10 @@ Device::Device() : mCaption(), mDescription() {}
 
 Device::Device(const Device& other)
     : Persistent(other),
-      mCaption(other.mCaption),
-      mDescription(other.mDescription),
       mName(other.mName),
       mBusy(other.mBusy),
+      mCaption(other.mCaption),
+      mDescription(other.mDescription),
       mInterfaces(other.mInterfaces) {
     mTests = CopyAll(other.mTests);
     mDiagnoses = CopyAll(other.mDiagnoses);

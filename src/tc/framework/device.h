@@ -105,13 +105,15 @@ public:
         list.clear();
     }
 
+private:
+    std::string mName;
+    bool mBusy = false;
+
 protected:
     std::string mCaption = "Device";
     std::string mDescription = "Device";
 
 private:
-    std::string mName;
-    bool mBusy = false;
     std::string mClassName;
     std::vector<Test*> mTests;
     std::vector<Interface> mInterfaces;

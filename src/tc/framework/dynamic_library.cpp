@@ -7,6 +7,8 @@
 #include "framework/thread.h"
 #include "host/text.h"
 
+void* const DLIB_NONE = nullptr;
+
 std::string GetLibName(const char* path) {
     if (path == nullptr) return "";
     std::string_view name = path;

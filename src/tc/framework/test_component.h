@@ -65,11 +65,13 @@ public:
     /// Its answer once found; empty until the first call.
     static std::string diagsWriteDirectory;
 
+private:
+    bool mCatalogInProcess = false;
+
 protected:
     DeviceSet mDevices;
 
 private:
-    bool mCatalogInProcess = false;
     EventCallback mCallback = nullptr;
     std::string mComponentName;
 };

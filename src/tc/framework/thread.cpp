@@ -6,6 +6,9 @@
 
 #include "framework/scope_exit.h"
 
+const int ThreadPhoManager::AllClear;
+const int ThreadPhoManager::Detached;
+
 std::unique_ptr<ThreadPhoManager> ThreadPhoManager::Create(void* (*routine)(void*)) {
     return std::make_unique<ThreadPhoManagerLinux>(routine);
 }

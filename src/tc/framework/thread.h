@@ -17,8 +17,9 @@ int unlockfile(int fd);
 /// Runs a platform thread for a Thread.
 class ThreadPhoManager {
 public:
-    static constexpr int AllClear = 0;
-    static constexpr int Detached = 1;
+    // Defined in the library, so that hosts find them by name.
+    static const int AllClear = 0;
+    static const int Detached = 1;
 
     explicit ThreadPhoManager(void* (*routine)(void*)) : mRoutine(routine) {}
     virtual ~ThreadPhoManager() = default;
@@ -80,9 +81,10 @@ public:
     Thread() = default;
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
-    virtual ~Thread();
 
     virtual void run() = 0;
+    virtual ~Thread();
+
     /// Starts the thread, detached; true when it was started. Once per object.
     bool start();
     void cancel();
@@ -128,7 +130,8 @@ private:
     bool mLocked = false;
 };
 
-inline constexpr void* DLIB_NONE = nullptr;
+/// The null library handle.
+extern void* const DLIB_NONE;
 /// The library's base name: /opt/x/libfoo.so.2 gives foo.
 std::string GetLibName(const char* path);
 void* OpenDynamicLib(char* path);
