@@ -149,6 +149,14 @@ TEST_F(LinuxMachine, FirmwareTablesAreUsedWhenTheyListMemory) {
         const XmlObject smbios(dvmGetSmbiosInfo());
         EXPECT_EQ(Property(smbios, 17, "deviceLocator", "value"), c.locator) << c.size;
     }
+
+    // A populated device behind an entry point that does not add up is not read at all.
+    const std::vector<uint8_t> populated = {0x00, 0x10, 0xFE, 0xFF, 0x48, 0x00, 0x40,
+                                            0x00, 0x00, 0x20, 0x09, 0x00, 0x01};
+    host::SmbiosTables broken = host::SmbiosBuilder().Add(17, 0x1100, populated, {"DIMM A1"}).Build();
+    ++broken.entryPoint[5];  // the checksum
+    WriteFirmwareTables(broken);
+    EXPECT_EQ(Property(XmlObject(dvmGetSmbiosInfo()), 17, "deviceLocator", "value"), kFallbackLocator);
 }
 
 TEST_F(LinuxMachine, PortsAreBytesOfTheDevPortFile) {
@@ -177,12 +185,28 @@ TEST_F(LinuxMachine, PhysicalAddressComesFromThePageMapUnlessTheFrameIsHidden) {
     EXPECT_EQ(GetPhysicalAddressFromVirtual(at(9)), ~uint64_t{0});  // past the map
 }
 
+TEST_F(LinuxMachine, CorrectedErrorIsOneThatEdacCountedSinceTheMachineStarted) {
+    root.Write("sys/devices/system/edac/mc/mc0/ce_count", "3\n");
+    root.Write("sys/devices/system/edac/mc/mc1/ce_count", "0\n");
+    const InstalledMachine started(std::make_unique<host::LinuxMachine>(root.Path().string()));
+    _CORRECTED_MEMORY_INFO info{};
+    EXPECT_FALSE(dvmWasMemoryCorrected(&info));  // the three from before it started
+
+    root.Write("sys/devices/system/edac/mc/mc1/ce_count", "1\n");
+    info = {7, 7, {}};
+    ASSERT_TRUE(dvmWasMemoryCorrected(&info));
+    EXPECT_EQ(info.board, 0);
+    EXPECT_EQ(info.dimm, -1);                    // EDAC's DIMM numbers are not the firmware's
+    EXPECT_FALSE(dvmWasMemoryCorrected(&info));  // reported once
+}
+
 TEST_F(LinuxMachine, WithoutAnIpmiDeviceNothingAnswers) {
     EXPECT_FALSE(dvmIsIpmiAvailable());
     uint8_t none = 0;
     IPMI_CMD_REQUEST request{0x06, 0x01, &none, 0};
     IPMI_CMD_RESPONSE response{};
     EXPECT_EQ(dvmSendRequestIpmi(&request, &response), 0);
+    EXPECT_TRUE(XmlObject(dvmSelGetLog(true)).FindObjects("structure").empty());
     EXPECT_THROW(dvmReboot(), KelError);
     EXPECT_EQ(dvmIsOnline(), 1);
     EXPECT_EQ(dvmIsFactory() + dvmIsDiagsCD() + dvmIsSurveyOnly(), 0);

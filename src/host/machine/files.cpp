@@ -60,4 +60,9 @@ std::optional<std::string> ReadFirstLine(const std::string& path) {
     return text.substr(0, text.find('\n'));
 }
 
+bool IsNumberedEntry(const std::string& name, std::string_view prefix) {
+    return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+           name.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+}
+
 }  // namespace host

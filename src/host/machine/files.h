@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -36,5 +37,8 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_
 
 /// The first line of a small text file such as a sysfs attribute, without its line end.
 std::optional<std::string> ReadFirstLine(const std::string& path);
+
+/// True for a directory entry that the kernel names by a prefix and a number: "memory12", "mc0".
+bool IsNumberedEntry(const std::string& name, std::string_view prefix);
 
 }  // namespace host

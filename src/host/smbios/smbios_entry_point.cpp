@@ -28,7 +28,8 @@ constexpr size_t kShortestLength = 0x18;
 }  // namespace v3
 
 bool StartsWith(std::span<const uint8_t> bytes, size_t offset, std::string_view anchor) {
-    return bytes.size() >= offset + anchor.size() && std::equal(anchor.begin(), anchor.end(), bytes.begin() + offset);
+    return bytes.size() >= offset + anchor.size() &&
+           std::equal(anchor.begin(), anchor.end(), bytes.subspan(offset).begin());
 }
 
 // A record is sound when its bytes add up to zero, modulo 256.

@@ -25,11 +25,6 @@ std::optional<T> ParseNumber(std::string_view text, int base) {
     return value;
 }
 
-bool IsNumberedEntry(const std::string& name, std::string_view prefix) {
-    return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
-           name.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
-}
-
 /// block_size_bytes times the blocks that are online: what the kernel manages, and no more.
 std::optional<uint64_t> OnlineBlockBytes(const std::string& root) {
     const std::string directory = root + kMemoryBlocks;

@@ -1,4 +1,4 @@
-// Requests to the management controller through the kernel's IPMI device.
+// Requests to the management controller, and its event log, through the kernel's IPMI device.
 #include <fcntl.h>
 #include <linux/ipmi.h>
 #include <poll.h>
@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "host/machine/event_log.h"
 #include "host/machine/files.h"
 #include "host/machine/linux/linux_machine.h"
 
@@ -77,6 +78,12 @@ std::optional<IpmiReply> LinuxMachine::SendIpmi(uint8_t netFn, uint8_t command, 
     answer.completionCode = reply->front();
     answer.data.assign(reply->begin() + 1, reply->end());
     return answer;
+}
+
+std::string LinuxMachine::SelXml() {
+    // Without the device there is no controller, and so no log.
+    if (!IsIpmiAvailable()) return Machine::SelXml();
+    return ReadEventLog(*this);
 }
 
 }  // namespace host

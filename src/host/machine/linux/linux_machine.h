@@ -1,8 +1,9 @@
 // The machine that the process runs on, reached through the kernel's own interfaces. What Linux
 // has no general interface for (ROM calls, firmware variables, the resilient-memory driver, the
-// memory board controller) answers "absent".
+// ECC threshold, the memory board controller) answers "absent".
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "host/machine/machine.h"
@@ -31,14 +32,22 @@ public:
     void WritePort(uint16_t port, int width, uint32_t value) override;
 
     uint64_t PhysicalAddress(const void* address) override;
+    /// An error that EDAC counted since the machine was created or last reported one, on the
+    /// system board and without a DIMM.
+    std::optional<CorrectedError> CorrectedMemoryError() override;
 
     std::optional<IpmiReply> SendIpmi(uint8_t netFn, uint8_t command, const std::vector<uint8_t>& data) override;
+    /// The management controller's event log; empty when there is no controller.
+    std::string SelXml() override;
 
 private:
     /// The path of a file of the kernel's trees, given relative to the root.
     std::string Path(const std::string& relative) const;
+    /// The corrected errors that EDAC's memory controllers have counted since boot.
+    uint64_t CorrectedErrorCount() const;
 
     std::string mRoot;
+    std::atomic<uint64_t> mCorrectedErrorsSeen{0};
 };
 
 }  // namespace host
