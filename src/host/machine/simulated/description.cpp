@@ -3,6 +3,7 @@
 #include <charconv>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "host/errors.h"
 #include "host/machine/files.h"
@@ -85,6 +86,17 @@ std::vector<DescriptionElement> DescriptionElement::Children() const {
     return children;
 }
 
+bool DescriptionElement::HasGroup(std::initializer_list<const char*> names) const {
+    size_t given = 0;
+    for (const char* name : names) given += Has(name) ? 1 : 0;
+    if (given != 0 && given != names.size()) {
+        std::string list;
+        for (const char* name : names) list += std::string(list.empty() ? "" : ", ") + name;
+        Fail("give " + list + " together");
+    }
+    return given != 0;
+}
+
 std::string DescriptionElement::Text(const char* name) const {
     if (!Has(name)) FailAttribute(name, "missing");
     return mElement->GetAttributeValue(name, "");
@@ -108,6 +120,19 @@ bool DescriptionElement::Flag(const char* name, bool absent) const {
     const std::string text = Text(name);
     if (text != "0" && text != "1") FailAttribute(name, "\"" + text + "\" is neither 0 nor 1");
     return text == "1";
+}
+
+std::vector<uint8_t> DescriptionElement::HexBytes(const char* name, size_t max) const {
+    std::istringstream text(Text(name));
+    std::vector<uint8_t> bytes;
+    std::string byte;
+    while (text >> byte) {
+        const std::optional<uint64_t> value = ParseDescriptionNumber("0x" + byte);
+        if (byte.size() > 2 || !value) FailAttribute(name, "\"" + byte + "\" is not a hexadecimal byte");
+        bytes.push_back(static_cast<uint8_t>(*value));
+    }
+    if (bytes.size() > max) FailAttribute(name, strprintf("more than %zu bytes", max));
+    return bytes;
 }
 
 std::string DescriptionElement::Path(const char* name) const {

@@ -47,6 +47,8 @@ public:
     std::vector<DescriptionElement> Children() const;
 
     bool Has(const char* name) const { return mElement->HasAttribute(name); }
+    /// True when the element gives every attribute of the group; raises when it gives some only.
+    bool HasGroup(std::initializer_list<const char*> names) const;
     /// The attribute's text; raises when it is missing.
     std::string Text(const char* name) const;
     /// A number, decimal or hexadecimal after 0x, of at most max; raises when it is missing,
@@ -55,6 +57,9 @@ public:
     uint64_t Number(const char* name, uint64_t max, uint64_t absent) const;
     /// "0" or "1".
     bool Flag(const char* name, bool absent) const;
+    /// Bytes in hexadecimal, two digits at most each, separated by white space ("00 10 FE FF");
+    /// raises when there are more than max of them.
+    std::vector<uint8_t> HexBytes(const char* name, size_t max) const;
     /// The file that the attribute names, resolved against the description's directory.
     std::string Path(const char* name) const;
 

@@ -1,5 +1,7 @@
 #include "host/machine/simulated/simulated_machine.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace host {
@@ -33,19 +35,30 @@ SimulatedMachine::SimulatedMachine(const std::string& descriptionFile) {
 
 void SimulatedMachine::Load(const DescriptionElement& machine) {
     mModes = ReadModes(machine);
+    // In the order of the table, whatever the order of the file, so that the EEPROMs are known
+    // before the buses that name them.
     const std::pair<const char*, SimulatedSubject*> subjects[] = {
+        {"eeprom", &mEeproms},
         {"smbios", &mSmbios},
         {"sysconf", &mSysconf},
         {"pci", &mPci},
         {"port", &mPorts},
+        {"resilientMemory", &mResilientMemory},
+        {"boardController", &mBoardController},
+        {"smbusController", &mSmbusController},
+        {"variable", &mVariables},
+        {"ecc", &mEcc},
     };
-    for (const DescriptionElement& element : machine.Children()) {
-        SimulatedSubject* subject = nullptr;
-        for (const auto& [tag, candidate] : subjects) {
-            if (element.Tag() == tag) subject = candidate;
+    const std::vector<DescriptionElement> elements = machine.Children();
+    for (const DescriptionElement& element : elements) {
+        const bool known = std::any_of(std::begin(subjects), std::end(subjects),
+                                       [&](const auto& subject) { return element.Tag() == subject.first; });
+        if (!known) element.Fail("unknown element");
+    }
+    for (const auto& [tag, subject] : subjects) {
+        for (const DescriptionElement& element : elements) {
+            if (element.Tag() == tag) subject->Load(element);
         }
-        if (subject == nullptr) element.Fail("unknown element");
-        subject->Load(element);
     }
 }
 
@@ -74,12 +87,123 @@ std::string SimulatedMachine::PciSummaryXml() {
 
 uint32_t SimulatedMachine::ReadPort(uint16_t port, int width) {
     const std::lock_guard<std::mutex> lock(mLock);
-    return mPorts.Read(port, width);
+    if (!mSmbusController.Decodes(port)) return mPorts.Read(port, width);
+    // The controller's registers are bytes: a wider access takes them in a row.
+    uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i) {
+        const auto each = static_cast<uint16_t>(port + i);
+        value = value << 8 | (mSmbusController.Decodes(each) ? mSmbusController.Read(each) : mPorts.Read(each, 1));
+    }
+    return value;
 }
 
 void SimulatedMachine::WritePort(uint16_t port, int width, uint32_t value) {
     const std::lock_guard<std::mutex> lock(mLock);
-    mPorts.Write(port, width, value);
+    for (int i = 0; i < width; ++i) {
+        const auto each = static_cast<uint16_t>(port + i);
+        const auto byte = static_cast<uint8_t>(value >> (8 * i));
+        if (mSmbusController.Decodes(each)) {
+            mSmbusController.Write(each, byte);
+        } else {
+            mPorts.Write(each, 1, byte);
+        }
+    }
+}
+
+std::optional<CorrectedError> SimulatedMachine::CorrectedMemoryError() {
+    return mEcc.Corrected();
+}
+
+std::optional<unsigned int> SimulatedMachine::EccThreshold() {
+    const std::lock_guard<std::mutex> lock(mLock);
+    return mEcc.Threshold();
+}
+
+void SimulatedMachine::SetEccThreshold(unsigned int threshold) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    mEcc.SetThreshold(threshold);
+}
+
+std::string SimulatedMachine::ResilientMemoryXml() {
+    return mModes.health ? mResilientMemory.Xml() : "";
+}
+
+bool SimulatedMachine::ReadResMemRecord(ResMemRecord kind, int cartridge, int dimm, std::vector<uint8_t>& out) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    return mModes.health && mResilientMemory.ReadRecord(kind, cartridge, dimm, out);
+}
+
+bool SimulatedMachine::CardAndDimmCount(int& cards, int& dimms, int& first) {
+    return mModes.health && mResilientMemory.CardAndDimmCount(cards, dimms, first);
+}
+
+std::optional<uint8_t> SimulatedMachine::ReadSpdByte(int board, int dimm, int offset) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    SpdEeprom* eeprom = mEeproms.AtDimm(board, dimm);
+    if (eeprom == nullptr || offset < 0 || offset >= static_cast<int>(SpdEeprom::kBytes)) return std::nullopt;
+    return eeprom->ReadByte(static_cast<uint8_t>(offset));
+}
+
+bool SimulatedMachine::WriteSpdByte(int board, int dimm, int offset, uint8_t value) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    SpdEeprom* eeprom = mEeproms.AtDimm(board, dimm);
+    if (eeprom == nullptr || offset < 0 || offset >= static_cast<int>(SpdEeprom::kBytes)) return false;
+    eeprom->WriteByte(static_cast<uint8_t>(offset), value);
+    return true;
+}
+
+std::optional<IpmiReply> SimulatedMachine::SendIpmi(uint8_t netFn, uint8_t command, const std::vector<uint8_t>& data) {
+    if (!mModes.ipmi) return std::nullopt;
+    const std::lock_guard<std::mutex> lock(mLock);
+    return mManagementController.Answer(netFn, command, data);
+}
+
+std::optional<std::vector<uint8_t>> SimulatedMachine::GetVariable(const std::string& name) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    return mVariables.Get(name);
+}
+
+bool SimulatedMachine::SetVariable(const std::string& name, const std::vector<uint8_t>& value) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    mVariables.Set(name, value);
+    return true;
+}
+
+void SimulatedMachine::OpenI2cChannel(int channel) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    if (mBoardController.Present()) {
+        mBoardController.Open(channel);
+    } else {
+        Machine::OpenI2cChannel(channel);
+    }
+}
+
+void SimulatedMachine::ReadI2c(int channel, int address, uint8_t offset, uint8_t* buffer, int count) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    if (mBoardController.Present()) {
+        mBoardController.Read(channel, address, offset, buffer, count);
+    } else {
+        Machine::ReadI2c(channel, address, offset, buffer, count);
+    }
+}
+
+void SimulatedMachine::CloseI2cChannel(int channel) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    if (mBoardController.Present()) {
+        mBoardController.Close(channel);
+    } else {
+        Machine::CloseI2cChannel(channel);
+    }
+}
+
+std::set<int> SimulatedMachine::OpenI2cChannels() {
+    const std::lock_guard<std::mutex> lock(mLock);
+    return mBoardController.OpenChannels();
+}
+
+int SimulatedMachine::I2cChannelOpenings() {
+    const std::lock_guard<std::mutex> lock(mLock);
+    return mBoardController.Openings();
 }
 
 }  // namespace host

@@ -32,6 +32,54 @@
 //
 // <port> describes one port of width 1 or 2 and its value. A port not described reads all ones.
 //
+// <eeprom> is one DIMM's SPD EEPROM and says where it answers; one part reached by two roads
+// keeps one content, so that a byte written by ROM call reads back over I2C:
+//     <eeprom board="1" dimm="1"                         ROM calls and the driver's DIMM records
+//             i2cChannel="0" i2cAddress="0xA0"           behind the memory board controller
+//             ipmiChannel="0" ipmiBus="2" ipmiAddress="0xA0"  a management controller's private bus
+//             smbusAddress="0xA2"                        the SMBus controller
+//             image="dimm1.spd"/>
+//   Each group of attributes is given whole or not at all, and at least one group. The SPD is
+//   image, a file of 256 bytes, or data, up to 256 bytes in hexadecimal as for <structure>, the
+//   rest erased (0xFF). Board 0 is the system board, n memory board n; DIMMs count from 1.
+//   Reads go on from where the last one stopped, as the part's address register does.
+//
+// <resilientMemory> is the resilient-memory driver, which answers while health is "1":
+//     <resilientMemory cards="2" dimms="4" first="0">
+//       <property name="numberOfCartridges" caption="Number of cartridges" value="2"/>
+//       <record kind="cartridge" cartridge="0" data="00 00 00 00 02 00 00 00"/>
+//       <dimm board="1" dimm="1"/>
+//       <dimm board="1" dimm="2" validSpd="0"/>
+//     </resilientMemory>
+//   cards, dimms and first, given together, are its card and DIMM counts. The <property>
+//   elements are its properties. A <record> holds the bytes of one of its records: kind
+//   "config" or "status", "cartridge" with the cartridge index that the status call takes,
+//   "dimmStatus" with cartridge and dimm; a record not given is not answered. A <dimm> makes it
+//   answer the DIMM call for that board and DIMM: present (default "1") and validSpd (default
+//   present) set the record's flags, and a valid SPD is read from the <eeprom> at that board and
+//   DIMM when the call is made.
+//
+// <boardController channels="4" scanChain="0x40"/> is the memory board controller, with I2C
+// channels 0 to channels - 1 and the scan chain's board bits (0x40 board 1 missing, 0x80 board
+// 2 missing; default 0). A channel must be opened before it is read and is open once at a time;
+// an address where no <eeprom> answers raises "No ACK From I2C Device".
+//
+// With ipmi="1" a management controller answers IPMI requests: a Master Write-Read (network
+// function 0x06, command 0x52) on a private bus from the <eeprom> at its channel, bus and
+// address, with completion code 0; a device that is not there with 0x83, any other request with
+// 0xC1.
+//
+// <smbusController ioBase="0xE400"/> is the SMBus host controller, 64 byte registers from its
+// I/O base: writing protocol 7 to base + 0 reads the byte at the offset in base + 3 from the
+// <eeprom> whose smbusAddress is in base + 2; base + 1 then reads 0x80 and base + 4 the byte, or
+// base + 1 reads 0x90 when nothing answered. Writing ones to base + 1 clears those bits.
+//
+// <variable name="VZTMTE" data="01"/> is one firmware variable, its bytes in hexadecimal; a
+// variable that is set reads back.
+//
+// <ecc threshold="16"><corrected board="1" dimm="2"/></ecc> gives the firmware's ECC threshold,
+// which reads back what is set, and optionally a corrected error that it reports.
+//
 // Numbers are decimal, or hexadecimal after 0x. A path is relative to the description's file,
 // or absolute. An element or attribute not listed here, a bad number or a missing file raises a
 // KelError that names the file and the element.
@@ -39,14 +87,23 @@
 
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "host/machine/machine.h"
+#include "host/machine/simulated/simulated_board_controller.h"
 #include "host/machine/simulated/simulated_clock.h"
+#include "host/machine/simulated/simulated_ecc.h"
+#include "host/machine/simulated/simulated_eeproms.h"
+#include "host/machine/simulated/simulated_management_controller.h"
 #include "host/machine/simulated/simulated_pci.h"
 #include "host/machine/simulated/simulated_ports.h"
+#include "host/machine/simulated/simulated_resilient_memory.h"
 #include "host/machine/simulated/simulated_smbios.h"
+#include "host/machine/simulated/simulated_smbus_controller.h"
 #include "host/machine/simulated/simulated_sysconf.h"
+#include "host/machine/simulated/simulated_variables.h"
 
 namespace host {
 
@@ -89,6 +146,31 @@ public:
     uint32_t ReadPort(uint16_t port, int width) override;
     void WritePort(uint16_t port, int width, uint32_t value) override;
 
+    std::optional<CorrectedError> CorrectedMemoryError() override;
+    std::optional<unsigned int> EccThreshold() override;
+    void SetEccThreshold(unsigned int threshold) override;
+
+    std::string ResilientMemoryXml() override;
+    bool ReadResMemRecord(ResMemRecord kind, int cartridge, int dimm, std::vector<uint8_t>& out) override;
+    bool CardAndDimmCount(int& cards, int& dimms, int& first) override;
+
+    std::optional<uint8_t> ReadSpdByte(int board, int dimm, int offset) override;
+    bool WriteSpdByte(int board, int dimm, int offset, uint8_t value) override;
+
+    std::optional<IpmiReply> SendIpmi(uint8_t netFn, uint8_t command, const std::vector<uint8_t>& data) override;
+
+    std::optional<std::vector<uint8_t>> GetVariable(const std::string& name) override;
+    bool SetVariable(const std::string& name, const std::vector<uint8_t>& value) override;
+
+    bool HasBoardController() override { return mBoardController.Present(); }
+    void OpenI2cChannel(int channel) override;
+    void ReadI2c(int channel, int address, uint8_t offset, uint8_t* buffer, int count) override;
+    void CloseI2cChannel(int channel) override;
+    uint16_t ScanChainBoardBits() override { return mBoardController.ScanChainBoardBits(); }
+    /// The board controller's channels that are open now, and how many openings there were.
+    std::set<int> OpenI2cChannels();
+    int I2cChannelOpenings();
+
     void Sleep(unsigned int milliseconds) override { mClock.Sleep(milliseconds); }
     uint64_t Ticks() override { return mClock.Ticks(); }
     long ClockTime() override { return mClock.ClockTime(); }
@@ -106,6 +188,13 @@ private:
     SimulatedSysconf mSysconf;
     SimulatedPci mPci;
     SimulatedPorts mPorts;
+    SimulatedEeproms mEeproms;  // before the buses that reach them
+    SimulatedResilientMemory mResilientMemory{mEeproms};
+    SimulatedBoardController mBoardController{mEeproms};
+    SimulatedManagementController mManagementController{mEeproms};
+    SimulatedSmbusController mSmbusController{mEeproms};
+    SimulatedVariables mVariables;
+    SimulatedEcc mEcc;
 };
 
 }  // namespace host

@@ -18,20 +18,6 @@ std::string Decode(const SmbiosTables& tables) {
     return DecodeSmbios(tables, options);
 }
 
-/// "00 10 FE FF": bytes in hexadecimal, separated by white space.
-std::vector<uint8_t> FormattedBytes(const DescriptionElement& structure) {
-    std::istringstream text(structure.Text("data"));
-    std::vector<uint8_t> bytes;
-    std::string byte;
-    while (text >> byte) {
-        const std::optional<uint64_t> value = ParseDescriptionNumber("0x" + byte);
-        if (byte.size() > 2 || !value) structure.FailAttribute("data", "\"" + byte + "\" is not a hexadecimal byte");
-        bytes.push_back(static_cast<uint8_t>(*value));
-    }
-    if (bytes.size() > kMaxFormattedBytes) structure.FailAttribute("data", "more bytes than a structure can hold");
-    return bytes;
-}
-
 /// "PROC 1 DIMM 1|BANK 0": the strings in order, from string 1.
 std::vector<std::string> Strings(const DescriptionElement& structure) {
     std::vector<std::string> strings;
@@ -55,8 +41,8 @@ SmbiosTables BuildStructures(const DescriptionElement& smbios) {
         structure.AllowAttributes({"type", "handle", "data", "strings"});
         structure.AllowNoChildren();
         builder.Add(static_cast<uint8_t>(structure.Number("type", 0xFF)),
-                    static_cast<uint16_t>(structure.Number("handle", 0xFFFF)), FormattedBytes(structure),
-                    Strings(structure));
+                    static_cast<uint16_t>(structure.Number("handle", 0xFFFF)),
+                    structure.HexBytes("data", kMaxFormattedBytes), Strings(structure));
     }
     return builder.Build();
 }

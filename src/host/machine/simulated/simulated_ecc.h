@@ -1,0 +1,29 @@
+// The firmware's ECC reporting on a simulated machine: the corrected-error threshold, which
+// reads back what is set, and a corrected error that it reports.
+#pragma once
+
+#include <optional>
+
+#include "host/machine/machine.h"
+#include "host/machine/simulated/simulated_subject.h"
+
+namespace host {
+
+class SimulatedEcc : public SimulatedSubject {
+public:
+    void Load(const DescriptionElement& element) override;
+
+    std::optional<unsigned int> Threshold() const { return mThreshold; }
+    /// Kept only where the firmware has a threshold to keep.
+    void SetThreshold(unsigned int threshold) {
+        if (mThreshold) mThreshold = threshold;
+    }
+    std::optional<CorrectedError> Corrected() const { return mCorrected; }
+
+private:
+    bool mLoaded = false;
+    std::optional<unsigned int> mThreshold;
+    std::optional<CorrectedError> mCorrected;
+};
+
+}  // namespace host

@@ -1,0 +1,132 @@
+#include "host/machine/simulated/simulated_resilient_memory.h"
+
+#include <cstring>
+
+#include "host/hardware.h"
+#include "host/xml.h"
+
+namespace host {
+
+namespace {
+
+constexpr uint64_t kMaxNumber = 0xFF;
+constexpr size_t kMaxRecordBytes = 1024;  // the callers' buffers
+
+struct RecordKind {
+    const char* name;
+    Machine::ResMemRecord kind;
+    bool byCartridge;
+    bool byDimm;
+};
+
+constexpr RecordKind kRecordKinds[] = {
+    {"config", Machine::ResMemRecord::config, false, false},
+    {"status", Machine::ResMemRecord::status, false, false},
+    {"cartridge", Machine::ResMemRecord::cartridge, true, false},
+    {"dimmStatus", Machine::ResMemRecord::dimm, true, true},
+};
+
+int Small(const DescriptionElement& element, const char* name) {
+    return static_cast<int>(element.Number(name, kMaxNumber));
+}
+
+}  // namespace
+
+void SimulatedResilientMemory::Load(const DescriptionElement& element) {
+    if (mLoaded) element.Fail("a machine has one resilient-memory driver");
+    mLoaded = true;
+    element.AllowAttributes({"cards", "dimms", "first"});
+    if (element.HasGroup({"cards", "dimms", "first"}))
+        mCounts = {Small(element, "cards"), Small(element, "dimms"), Small(element, "first")};
+
+    XmlObject properties;
+    properties.SetTag("structure");
+    properties.SetAttribute("name", "resilientMemory");
+    for (const DescriptionElement& child : element.Children()) {
+        if (child.Tag() == "property") {
+            child.AllowAttributes({"name", "caption", "value"});
+            child.AllowNoChildren();
+            properties.AddObject(child.Xml());
+        } else if (child.Tag() == "record") {
+            LoadRecord(child);
+        } else if (child.Tag() == "dimm") {
+            LoadDimm(child);
+        } else {
+            child.Fail("unknown element");
+        }
+    }
+    mXml = properties.GetXmlString();
+}
+
+void SimulatedResilientMemory::LoadRecord(const DescriptionElement& record) {
+    record.AllowAttributes({"kind", "cartridge", "dimm", "data"});
+    record.AllowNoChildren();
+    const std::string name = record.Text("kind");
+    const RecordKind* kind = nullptr;
+    for (const RecordKind& each : kRecordKinds) {
+        if (name == each.name) kind = &each;
+    }
+    if (kind == nullptr)
+        record.FailAttribute("kind", "\"" + name + "\" is not one of config, status, cartridge, dimmStatus");
+    if (record.Has("cartridge") != kind->byCartridge)
+        record.Fail("a " + name + " record " + (kind->byCartridge ? "needs" : "takes no") + " cartridge");
+    if (record.Has("dimm") != kind->byDimm)
+        record.Fail("a " + name + " record " + (kind->byDimm ? "needs" : "takes no") + " dimm");
+    const RecordKey key{kind->kind, kind->byCartridge ? Small(record, "cartridge") : 0,
+                        kind->byDimm ? Small(record, "dimm") : 0};
+    if (!mRecords.emplace(key, record.HexBytes("data", kMaxRecordBytes)).second)
+        record.Fail("the record is given twice");
+}
+
+void SimulatedResilientMemory::LoadDimm(const DescriptionElement& dimm) {
+    dimm.AllowAttributes({"board", "dimm", "present", "validSpd"});
+    dimm.AllowNoChildren();
+    const std::pair<int, int> place{Small(dimm, "board"), Small(dimm, "dimm")};
+    const bool present = dimm.Flag("present", true);
+    const bool validSpd = dimm.Flag("validSpd", present);
+    if (validSpd && !present) dimm.Fail("a module that is not present has no SPD");
+    if (validSpd && mEeproms.AtDimm(place.first, place.second) == nullptr)
+        dimm.Fail("no <eeprom> answers at this board and DIMM to give the SPD");
+    if (!mDimms.emplace(place, Dimm{present, validSpd}).second) dimm.Fail("the DIMM is given twice");
+}
+
+bool SimulatedResilientMemory::ReadRecord(Machine::ResMemRecord kind, int cartridge, int dimm,
+                                          std::vector<uint8_t>& out) const {
+    if (kind == Machine::ResMemRecord::dimmConfig) {
+        if (mDimms.count({cartridge, dimm}) == 0) return false;
+        out = DimmConfig(cartridge, dimm);
+        return true;
+    }
+    const auto found = mRecords.find({kind, cartridge, dimm});
+    if (found == mRecords.end()) return false;
+    out = found->second;
+    return true;
+}
+
+bool SimulatedResilientMemory::CardAndDimmCount(int& cards, int& dimms, int& first) const {
+    if (!mCounts) return false;
+    cards = (*mCounts)[0];
+    dimms = (*mCounts)[1];
+    first = (*mCounts)[2];
+    return true;
+}
+
+std::vector<uint8_t> SimulatedResilientMemory::DimmConfig(int board, int dimm) const {
+    const Dimm& described = mDimms.at({board, dimm});
+    _RESMEM_DIMM_CONFIG record{};
+    record.ulCardId = static_cast<uint32_t>(board);
+    record.ulDimmId = static_cast<uint32_t>(dimm);
+    record.ulPresent = described.present ? 1 : 0;
+    if (described.validSpd) {
+        // The driver reads the part when asked, so that what was written to it since shows.
+        SpdEeprom& eeprom = *mEeproms.AtDimm(board, dimm);
+        for (size_t offset = 0; offset < SpdEeprom::kBytes; ++offset)
+            record.spd[offset] = eeprom.ReadByte(static_cast<uint8_t>(offset));
+        record.ulValidSPD = 1;
+    }
+    std::vector<uint8_t> bytes(sizeof record);
+    std::memcpy(bytes.data(), &record, sizeof record);
+    return bytes;
+}
+
+}  // namespace host
