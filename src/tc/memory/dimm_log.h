@@ -1,0 +1,27 @@
+// A DIMM log of the working directory, written afresh by each SPD collection.
+#pragma once
+
+#include <string>
+
+class DimmLog {
+public:
+    /// An exclusive log is locked before it is emptied, so that the emptying never happens under
+    /// the hands of another process still writing it; the lock is held until the log is closed.
+    enum class Sharing { exclusive, unlocked };
+
+    /// Creates the file (mode 0600) or empties it. A log that cannot be opened, or locked, is
+    /// left as it was and takes no text.
+    DimmLog(const char* path, Sharing sharing);
+    DimmLog(const DimmLog&) = delete;
+    DimmLog& operator=(const DimmLog&) = delete;
+    ~DimmLog();
+
+    bool IsOpen() const { return mFd >= 0; }
+    void Write(const std::string& text);
+
+private:
+    void Close();
+
+    int mFd = -1;
+    bool mLocked = false;
+};

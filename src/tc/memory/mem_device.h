@@ -1,0 +1,47 @@
+// The record of one memory device (a DIMM socket) that the firmware lists in a system-memory array.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/persist.h"
+
+class MemDevice : public Stored<MemDevice, Persistent> {
+public:
+    void ReadAndWrite(ptstream& stream, direction dir, unsigned int version) override;
+    const char* GetRealClassName() const override { return "MemDevice"; }
+
+    int dimmNumber = 0;      // the number after the first word of dimmName
+    int hasSecondRange = 0;  // startAddr1/endAddr1 hold a second range
+    int bankNumber = 0;      // 0 the system board, n memory board, cartridge or processor n
+    int moduleNumber = 0;    // DIMM number within its board
+    std::string moduleName;  // last word of dimmName
+    // Mapped address ranges in kilobytes, start inclusive, end exclusive.
+    uint64_t startAddr0 = 0;
+    uint64_t endAddr0 = 0;
+    uint64_t startAddr1 = 0;
+    uint64_t endAddr1 = 0;
+    uint64_t sizeK = 0;  // 0 is an empty socket
+    uint64_t sizeK2 = 0;
+    std::string deviceLocator;
+    std::string bankLocator;
+    std::string dimmName;
+    std::string memoryType;
+    std::string unusedText;
+    std::string sizeKText;
+    std::string sizeText;
+    std::string speedText;
+    bool eccMemory = false;
+    // Where the DIMM's SPD EEPROM answers.
+    uint8_t smbusAddress = 0;
+    uint8_t i2cChannel = 0;
+    uint8_t i2cAddress = 0;
+    uint8_t i2cExtra = 0;
+    uint8_t ipmiChannel = 0;
+    uint8_t ipmiBus = 0;
+    uint8_t ipmiAddress = 0;
+    bool spdAvailable = false;
+};
+
+/// Orders records by DIMM number.
+bool MemDeviceObjectCmp(const MemDevice* a, const MemDevice* b);

@@ -1,0 +1,111 @@
+#include "memory/spd/part_number_list.h"
+
+#include <optional>
+
+#include "host/errors.h"
+#include "host/parse.h"
+#include "host/persist.h"
+#include "memory/memxml.h"
+#include "memory/spd/spd_layout.h"
+
+namespace {
+
+constexpr const char* kPlainFile = "MemorySpareParts.xml";
+constexpr const char* kEncodedFile = "MemorySpareParts.dat";
+
+// Once a DDR3 module has met a check of its memory type, the bytes from 8 on no longer count,
+// and the organisation bytes 3 to 7 compare only the bits that DDR3 defines.
+constexpr int kFirstMaskedOffset = 3;
+constexpr uint8_t kDdr3Masks[] = {0x0F, 0x0F, 0x3F, 0x07, 0x3F};
+constexpr int kLastMaskedOffset = kFirstMaskedOffset + static_cast<int>(sizeof kDdr3Masks) - 1;
+constexpr int kFirstIgnoredOffset = kLastMaskedOffset + 1;
+
+struct CheckByte {
+    long offset;
+    uint8_t value;
+};
+
+std::optional<long> ParseNumber(const std::string& text, int base) {
+    if (text.empty()) return std::nullopt;
+    try {
+        return StringParseUtility::ParseLong(text, base);
+    } catch (const KelError&) {
+        return std::nullopt;
+    }
+}
+
+/// The check's offset (decimal) and value (hexadecimal). A check without both, with a negative
+/// offset or with a value beyond a byte says nothing that could be compared.
+std::optional<CheckByte> ReadCheckByte(const XmlObject& check) {
+    const std::optional<long> offset = ParseNumber(check.GetAttributeValue("offset", ""), 10);
+    const std::optional<long> value = ParseNumber(check.GetAttributeValue("value", ""), 16);
+    if (!offset || !value || *offset < 0 || *value < 0 || *value > 0xFF) return std::nullopt;
+    return CheckByte{*offset, static_cast<uint8_t>(*value)};
+}
+
+}  // namespace
+
+bool PartNumberList::Load() {
+    XmlObject document = LoadMemorySparePartsFile();
+    if (document.GetTag() != memxml::SparePartDimmDeviceList) return false;
+    mDeviceList = std::move(document);
+    return true;
+}
+
+XmlObject PartNumberList::LoadMemorySparePartsFile() {
+    XmlObject document;
+    if (FileExists(kPlainFile)) {
+        document.LoadFromFile(kPlainFile, false, false, -1);
+    } else if (FileExists(kEncodedFile)) {
+        document.LoadFromFile(kEncodedFile, true, false, -1);
+    }
+    return document;
+}
+
+bool PartNumberList::FindPartNumber(const unsigned char* spd) {
+    mPartFound = false;
+    if (spd == nullptr) return false;
+    bool ddr3Matching = false;  // once on, it holds for the later entries too
+    for (auto entry = mDeviceList.BeginObjects(); entry != mDeviceList.EndObjects() && !mPartFound; ++entry) {
+        if (entry->GetTag() != memxml::spd) continue;
+        mPartFound = EntryMatches(*entry, spd, ddr3Matching);
+        if (mPartFound) TakeTexts(*entry);
+    }
+    return mPartFound;
+}
+
+// An entry matches when it compared at least one check and every compared check held.
+bool PartNumberList::EntryMatches(XmlObject& entry, const unsigned char* spd, bool& ddr3Matching) const {
+    bool compared = false;
+    for (const XmlObject* element : entry.FindObjects(memxml::checkByte)) {
+        const std::optional<CheckByte> check = ReadCheckByte(*element);
+        if (!check) return false;
+        if (check->offset == spd::kMemoryType && spd[spd::kMemoryType] == spd::ddr3) {
+            ddr3Matching = true;  // and the memory type itself goes uncompared
+            continue;
+        }
+        if (ddr3Matching && check->offset >= kFirstIgnoredOffset && check->offset < spd::kImageSize) continue;
+        if (check->offset >= spd::kImageSize) return false;
+
+        uint8_t mask = 0xFF;
+        if (ddr3Matching && check->offset >= kFirstMaskedOffset && check->offset <= kLastMaskedOffset) {
+            mask = kDdr3Masks[check->offset - kFirstMaskedOffset];
+        }
+        if ((spd[check->offset] & mask) != (check->value & mask)) return false;
+        compared = true;
+    }
+    return compared;
+}
+
+void PartNumberList::TakeTexts(XmlObject& entry) {
+    const struct {
+        const char* tag;
+        std::string& field;
+    } texts[] = {{"description", mDimmDescription},
+                 {"SparePartNumber", mSparePartNumber},
+                 {"AssemblyPartNumber0", mAssemblyPartNumber0},
+                 {"AssemblyPartNumber1", mAssemblyPartNumber1}};
+    for (const auto& text : texts) {
+        if (const XmlObject* element = entry.FindFirstMatch(text.tag, "")) text.field = element->GetContent();
+    }
+}

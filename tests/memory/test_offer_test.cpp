@@ -1,0 +1,88 @@
+#include "memory/test_offer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using enum MemoryTestKind;
+
+const std::vector<MemoryTestKind> kPatternTests{addressTest, randomAddressTest, readTest,
+                                                marchTest,   noiseTest,         walkTest};
+
+std::vector<MemoryTestKind> PatternTestsAnd(const std::vector<MemoryTestKind>& more) {
+    std::vector<MemoryTestKind> tests = kPatternTests;
+    tests.insert(tests.end(), more.begin(), more.end());
+    return tests;
+}
+
+MachineTestFacts Catalog() {
+    MachineTestFacts machine;
+    machine.catalog = true;
+    return machine;
+}
+
+TEST(TestOffer, CatalogOffersEveryKindWhateverTheMachineHas) {
+    const auto with = [](MachineTestFacts machine, auto change) {
+        change(machine);
+        return machine;
+    };
+    const struct {
+        const char* name;
+        MachineTestFacts machine;
+        std::vector<MemoryTestKind> tests;
+    } cases[] = {
+        {"plain", Catalog(),
+         PatternTestsAnd({eccTest, onlineSpareTest, mirroredTest, raidTest, selfTest, spdErrorCountRomTest,
+                          bitErrorTest, dimmTemperatureTest})},
+        // A panel counts only in the factory.
+        {"driver, ECC memory and a panel",
+         with(Catalog(), [](MachineTestFacts& m) { m.healthDriverCollection = m.eccMemory = m.ledPanelFound = true; }),
+         PatternTestsAnd({eccTest, onlineSpareTest, mirroredTest, raidTest, selfTest, spdErrorCountRomTest,
+                          bitErrorTest, dimmTemperatureTest})},
+        {"managed SPD error logs", with(Catalog(), [](MachineTestFacts& m) { m.managedSpdErrorLogs = true; }),
+         PatternTestsAnd({eccTest, onlineSpareTest, mirroredTest, raidTest, selfTest, spdErrorCountIpmiTest,
+                          bitErrorTest, dimmTemperatureTest})},
+        {"armed self test, in the factory",
+         with(Catalog(), [](MachineTestFacts& m) { m.selfTestArmed = m.factory = true; }),
+         PatternTestsAnd({eccTest, onlineSpareTest, mirroredTest, raidTest, selfTest, spdErrorCountRomTest,
+                          bitErrorTest, dimmTemperatureTest, selfTest, ledPanelTest})},
+    };
+    for (const auto& each : cases) EXPECT_EQ(OfferedTests(each.machine), each.tests) << each.name;
+}
+
+TEST(TestOffer, IdentificationOffersWhatTheMachineCanRun) {
+    const auto machine = [](auto change) {
+        MachineTestFacts facts;
+        change(facts);
+        return facts;
+    };
+    const struct {
+        const char* name;
+        MachineTestFacts machine;
+        std::vector<MemoryTestKind> tests;
+    } cases[] = {
+        {"nothing", machine([](MachineTestFacts&) {}), kPatternTests},
+        // The counts and DDR3 matter only with the driver.
+        {"managed SPD error logs alone", machine([](MachineTestFacts& m) { m.managedSpdErrorLogs = true; }),
+         kPatternTests},
+        {"resilient-memory driver", machine([](MachineTestFacts& m) { m.healthDriverCollection = true; }),
+         PatternTestsAnd({bitErrorTest, spdErrorCountRomTest})},
+        {"driver and managed SPD error logs",
+         machine([](MachineTestFacts& m) { m.healthDriverCollection = m.managedSpdErrorLogs = true; }),
+         PatternTestsAnd({bitErrorTest, dimmTemperatureTest, spdErrorCountIpmiTest})},
+        {"ECC memory", machine([](MachineTestFacts& m) { m.eccMemory = true; }), PatternTestsAnd({eccTest})},
+        {"armed self test", machine([](MachineTestFacts& m) { m.selfTestArmed = true; }), PatternTestsAnd({selfTest})},
+        {"factory without a panel", machine([](MachineTestFacts& m) { m.factory = true; }), kPatternTests},
+        {"panel outside the factory", machine([](MachineTestFacts& m) { m.ledPanelFound = true; }), kPatternTests},
+        {"everything", machine([](MachineTestFacts& m) {
+             m.factory = m.healthDriverCollection = m.managedSpdErrorLogs = m.eccMemory = true;
+             m.selfTestArmed = m.ledPanelFound = true;
+         }),
+         PatternTestsAnd({bitErrorTest, dimmTemperatureTest, spdErrorCountIpmiTest, eccTest, selfTest, ledPanelTest})},
+    };
+    for (const auto& each : cases) EXPECT_EQ(OfferedTests(each.machine), each.tests) << each.name;
+}
+
+}  // namespace
