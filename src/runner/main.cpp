@@ -1,0 +1,115 @@
+// quenlar: the memory test component for people and scripts.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "commands.h"
+#include "component.h"
+#include "events.h"
+#include "exit_status.h"
+#include "interrupt.h"
+#include "options.h"
+#include "runner_error.h"
+
+namespace {
+
+constexpr const char* kMachineVariable = "QUENLAR_MACHINE";
+
+std::string Footer() {
+    std::string footer = "Examples:\n";
+    for (const Command& command : Commands()) footer += std::string("  ") + command.example + "\n";
+    footer +=
+        "\n"
+        "Results go to standard output; warnings, prompts and errors to standard error.\n"
+        "Exit status: 0 all passed, 1 a test did not pass, 2 a usage error or nothing could be run,\n"
+        "130 interrupted.\n"
+        "\n"
+        "For developers: QUENLAR_LIBRARY names a component library to load in place of libquenlar.so.";
+    return footer;
+}
+
+/// The operator's one line for a command line that does not parse.
+std::string UsageProblem(const CLI::App& app, const CLI::ParseError& error) {
+    std::string problem = error.what();
+    // A word that names no command is left over, and then no command was given either.
+    const std::vector<std::string> leftOver = app.remaining(true);
+    if (!leftOver.empty()) {
+        problem = "unknown command or argument \"" + leftOver.front() + "\"";
+    } else if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+        problem = "no command given";
+    }
+    return problem + "; see quenlar --help";
+}
+
+/// A simulated machine's description is checked here, so that a missing one is reported
+/// whether or not the command reaches the machine.
+void UseMachine(const std::string& description) {
+    if (description.empty()) return;
+    const int fd = open(description.c_str(), O_RDONLY);
+    if (fd < 0) throw RunnerError("cannot read the machine description " + description + ": " + std::strerror(errno));
+    close(fd);
+    setenv(kMachineVariable, description.c_str(), 1);
+}
+
+int Run(const Command& command, const Options& options) {
+    UseMachine(options.machine);
+    ShowEventLog(options.debug);
+    Component component(ComponentSettings{options.state, options.debug});
+    Session session{component, options};
+    const int status = command.run(session);
+    component.Finish();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    ExitOnInterrupt();
+
+    Options options;
+    CLI::App app{"Identifies the machine's memory and tests it, through the memory test component."};
+    app.name("quenlar");
+    app.add_option("--machine", options.machine, "Play the simulated machine that FILE describes")->type_name("FILE");
+    app.add_option("--state", options.state, "Restore the component from FILE, and save it there")->type_name("FILE");
+    app.add_flag("--xml", options.xml, "Print the component's replies as they are");
+    app.add_flag("--debug", options.debug, "Show the component's debug output and event log on standard error");
+    // The options may also follow the command: quenlar id --xml. The commands inherit this.
+    app.fallthrough();
+    const Command* chosen = nullptr;
+    for (const Command& command : Commands()) {
+        app.add_subcommand(command.name, command.summary)->group("Commands")->callback([&chosen, &command] {
+            chosen = &command;
+        });
+    }
+    app.require_subcommand(1);
+    app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+    app.footer(Footer());
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return exit_status::kPassed;
+    } catch (const CLI::ParseError& error) {
+        std::cerr << "quenlar: " << UsageProblem(app, error) << '\n';
+        return exit_status::kNothingRun;
+    }
+
+    try {
+        return Run(*chosen, options);
+    } catch (const RunnerError& error) {
+        std::cerr << "quenlar: " << error.what() << '\n';
+        return exit_status::kNothingRun;
+    } catch (const std::exception& error) {
+        std::cerr << "quenlar: internal error: " << error.what() << '\n';
+        return exit_status::kNothingRun;
+    }
+}

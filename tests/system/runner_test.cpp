@@ -1,0 +1,230 @@
+// The quenlar command as people and scripts use it: the built runner, run in a directory of its
+// own, on the simulated server and on the machine the tests run on.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kRunner = QUENLAR_BIN_DIR "/quenlar";
+const std::string kServer = QUENLAR_MACHINES_DIR "/server.xml";
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+/// A working directory for each test, removed with whatever the runner left in it.
+class Runner : public testing::Test {
+protected:
+    Runner() {
+        char pattern[] = "/tmp/quenlar-runner-XXXXXX";
+        directory = mkdtemp(pattern);
+        // Open to every user, for the run as an ordinary user.
+        fs::permissions(directory, fs::perms::all);
+    }
+    ~Runner() override { fs::remove_all(directory); }
+
+    /// Runs quenlar with the arguments and standard input; as another user when one is given.
+    Outcome Run(const std::vector<std::string>& arguments, const std::string& input = "",
+                std::optional<uid_t> user = std::nullopt) {
+        std::ofstream(directory / "stdin") << input;
+        const pid_t child = fork();
+        if (child == 0) {
+            // Only what is safe between fork and exec in a threaded process.
+            if (chdir(directory.c_str()) != 0) _exit(126);
+            const int in = open("stdin", O_RDONLY);
+            const int out = open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            const int err = open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (in < 0 || out < 0 || err < 0) _exit(126);
+            dup2(in, STDIN_FILENO);
+            dup2(out, STDOUT_FILENO);
+            dup2(err, STDERR_FILENO);
+            if (user && (setgid(*user) != 0 || setuid(*user) != 0)) _exit(126);
+            std::vector<char*> argv{const_cast<char*>(kRunner.c_str())};
+            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(kRunner.c_str(), argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(directory / "stdout"),
+                        ReadFile(directory / "stderr")};
+        for (const char* file : {"stdin", "stdout", "stderr"}) fs::remove(directory / file);
+        return outcome;
+    }
+
+    fs::path directory;
+};
+
+TEST_F(Runner, IdListsEveryDimmWithItsSizeAndTheTotal) {
+    const Outcome id = Run({"--machine", kServer, "id"});
+    ASSERT_EQ(id.status, 0) << id.err;
+    EXPECT_EQ(id.err, "");
+    EXPECT_TRUE(Contains(id.out, "Machine: simulated, described by " + kServer)) << id.out;
+    EXPECT_TRUE(Contains(id.out, "Total memory: 16384 Mbytes (16 GiB)")) << id.out;
+    const auto lines = Lines(id.out);
+    for (const char* filled : {"PROC 1 DIMM 1", "PROC 1 DIMM 2", "PROC 2 DIMM 1", "PROC 2 DIMM 2"}) {
+        const bool listed = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return Contains(line, filled) && Contains(line, "4096 MB") && Contains(line, "DDR3");
+        });
+        EXPECT_TRUE(listed) << filled << "\n" << id.out;
+    }
+    EXPECT_TRUE(Contains(id.out, "PROC 2 DIMM 4")) << id.out;
+    // Four DIMMs through the driver and the board controller, two of them also over the SMBus.
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return Contains(line, "RDIMM"); }), 6)
+        << id.out;
+}
+
+TEST_F(Runner, XmlIdGivesTheComponentsReplyAndTheSameReplyTwice) {
+    const Outcome first = Run({"--machine", kServer, "--xml", "id"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out.rfind("<idResult><device name=\"memory0\"", 0), 0u) << first.out;
+    EXPECT_TRUE(Contains(first.out, "value=\"16384 Mbytes\"")) << first.out;
+    EXPECT_EQ(Lines(first.out).size(), 1u);
+    const Outcome second = Run({"--machine", kServer, "--xml", "id"});
+    EXPECT_EQ(second.out, first.out);
+}
+
+TEST_F(Runner, CatalogDescribesTheTotalMemoryDevice) {
+    const Outcome catalog = Run({"--machine", kServer, "catalog"});
+    ASSERT_EQ(catalog.status, 0) << catalog.err;
+    EXPECT_EQ(catalog.out.rfind("Total memory", 0), 0u) << catalog.out;
+    const Outcome xml = Run({"--machine", kServer, "--xml", "catalog"});
+    EXPECT_EQ(xml.out.rfind("<catResult><device name=\"memory\"", 0), 0u) << xml.out;
+}
+
+TEST_F(Runner, SendPrintsEachReplyOnALineAndReportsWhatCouldNotBeSent) {
+    const Outcome sent = Run({"--machine", kServer, "send"}, "<getDiagVersion/>\n\n<noSuchCommand/>\nnot XML\n<id/>\n");
+    EXPECT_EQ(sent.status, 2);
+    const std::vector<std::string> replies = Lines(sent.out);
+    ASSERT_EQ(replies.size(), 3u) << sent.out;
+    EXPECT_EQ(replies[0], "<diagVersion>8.5.0.3625A (x86_64)</diagVersion>");
+    EXPECT_TRUE(Contains(replies[1], "key=\"Invalid Command\"")) << replies[1];
+    EXPECT_EQ(replies[2].rfind("<idResult>", 0), 0u) << replies[2];
+    ASSERT_EQ(Lines(sent.err).size(), 1u) << sent.err;
+    EXPECT_EQ(sent.err.rfind("quenlar: line 4: ", 0), 0u) << sent.err;
+
+    EXPECT_EQ(Run({"--machine", kServer, "send"}, "<getDiagVersion/>\n").status, 0);
+}
+
+TEST_F(Runner, StateFileKeepsTheIdentifiedDevicesForTheNextRun) {
+    const Outcome id = Run({"--machine", kServer, "--state", "state.bin", "--xml", "id"});
+    ASSERT_EQ(id.status, 0) << id.err;
+    ASSERT_TRUE(fs::exists(directory / "state.bin"));
+    const std::string unknownTest = "<runTest device=\"memory0\" test=\"noSuchTest\"/>\n";
+    const Outcome restored = Run({"--machine", kServer, "--state", "state.bin", "send"}, unknownTest);
+    EXPECT_TRUE(Contains(restored.out, "Test not found")) << restored.out;
+    const Outcome fresh = Run({"--machine", kServer, "send"}, unknownTest);
+    EXPECT_TRUE(Contains(fresh.out, "Device not found")) << fresh.out;
+}
+
+TEST_F(Runner, DebugShowsTheEventLogOnStandardError) {
+    EXPECT_FALSE(Contains(Run({"--machine", kServer, "id"}).err, "diagEvent"));
+    const Outcome debug = Run({"--machine", kServer, "--debug", "id"});
+    EXPECT_EQ(debug.status, 0);
+    EXPECT_TRUE(Contains(debug.err, "diagEvent: Device Discovery Started")) << debug.err;
+}
+
+TEST_F(Runner, UsageErrorsAreOneLineOnStandardErrorAndStatusTwo) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* says;
+    } cases[] = {
+        {{"frobnicate"}, "frobnicate"},
+        {{}, "no command"},
+        {{"--colour", "id"}, "--colour"},
+        {{"--machine", "no-such-machine.xml", "id"}, "no-such-machine.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        const Outcome outcome = Run(c.arguments);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.out, "");
+        ASSERT_EQ(Lines(outcome.err).size(), 1u) << outcome.err;
+        EXPECT_EQ(outcome.err.rfind("quenlar: ", 0), 0u) << outcome.err;
+        EXPECT_TRUE(Contains(outcome.err, c.says)) << outcome.err;
+    }
+}
+
+TEST_F(Runner, HelpListsEachCommandWithAnExample) {
+    const Outcome help = Run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* line : {"  id ", "  catalog ", "  send ", "--machine FILE", "--state FILE", "quenlar catalog"})
+        EXPECT_TRUE(Contains(help.out, line)) << line << "\n" << help.out;
+    EXPECT_FALSE(Contains(help.out, "  run ")) << help.out;
+}
+
+/// The kernel's MemTotal in kilobytes.
+unsigned long long MemTotalKilobytes() {
+    std::ifstream meminfo("/proc/meminfo");
+    for (std::string key; meminfo >> key;) {
+        unsigned long long kilobytes = 0;
+        if (key == "MemTotal:" && meminfo >> kilobytes) return kilobytes;
+    }
+    return 0;
+}
+
+/// The megabytes of the "Total memory: N Mbytes" line; 0 when there is none.
+unsigned long long TotalMegabytes(const std::string& out) {
+    const std::string heading = "Total memory: ";
+    const size_t at = out.find(heading);
+    return at == std::string::npos ? 0 : std::strtoull(out.c_str() + at + heading.size(), nullptr, 10);
+}
+
+/// True when the user may run the built runner: the build may lie where only its owner reaches.
+bool RunnerReachableAs(uid_t user) {
+    const pid_t child = fork();
+    if (child == 0) _exit(setgid(user) == 0 && setuid(user) == 0 && access(kRunner.c_str(), X_OK) == 0 ? 0 : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(Runner, RealMachineHasAtLeastTheMemoryThatTheKernelManages) {
+    // As root the firmware's tables may be readable; as an ordinary user they are not.
+    std::vector<std::optional<uid_t>> users{std::nullopt};
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 && RunnerReachableAs(kNobody)) users.push_back(kNobody);
+    for (const std::optional<uid_t>& user : users) {
+        SCOPED_TRACE(user ? "as an ordinary user" : "as the test's user");
+        const Outcome id = Run({"id"}, "", user);
+        ASSERT_EQ(id.status, 0) << id.err;
+        EXPECT_GE(TotalMegabytes(id.out) * 1024, MemTotalKilobytes()) << id.out;
+    }
+}
+
+}  // namespace
