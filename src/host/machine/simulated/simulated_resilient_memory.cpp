@@ -1,5 +1,6 @@
 #include "host/machine/simulated/simulated_resilient_memory.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "host/hardware.h"
@@ -111,21 +112,22 @@ bool SimulatedResilientMemory::CardAndDimmCount(int& cards, int& dimms, int& fir
     return true;
 }
 
+// Written field by field into the record's bytes: the record is packed, and its layout is the
+// driver's, not this compiler's.
 std::vector<uint8_t> SimulatedResilientMemory::DimmConfig(int board, int dimm) const {
     const Dimm& described = mDimms.at({board, dimm});
-    _RESMEM_DIMM_CONFIG record{};
-    record.ulCardId = static_cast<uint32_t>(board);
-    record.ulDimmId = static_cast<uint32_t>(dimm);
-    record.ulPresent = described.present ? 1 : 0;
+    std::vector<uint8_t> bytes(sizeof(_RESMEM_DIMM_CONFIG), 0);
+    const auto put = [&bytes](size_t offset, uint32_t value) { std::memcpy(&bytes[offset], &value, sizeof value); };
+    put(offsetof(_RESMEM_DIMM_CONFIG, ulCardId), static_cast<uint32_t>(board));
+    put(offsetof(_RESMEM_DIMM_CONFIG, ulDimmId), static_cast<uint32_t>(dimm));
+    put(offsetof(_RESMEM_DIMM_CONFIG, ulPresent), described.present ? 1 : 0);
     if (described.validSpd) {
         // The driver reads the part when asked, so that what was written to it since shows.
         SpdEeprom& eeprom = *mEeproms.AtDimm(board, dimm);
         for (size_t offset = 0; offset < SpdEeprom::kBytes; ++offset)
-            record.spd[offset] = eeprom.ReadByte(static_cast<uint8_t>(offset));
-        record.ulValidSPD = 1;
+            bytes[offsetof(_RESMEM_DIMM_CONFIG, spd) + offset] = eeprom.ReadByte(static_cast<uint8_t>(offset));
+        put(offsetof(_RESMEM_DIMM_CONFIG, ulValidSPD), 1);
     }
-    std::vector<uint8_t> bytes(sizeof record);
-    std::memcpy(bytes.data(), &record, sizeof record);
     return bytes;
 }
 
