@@ -15,6 +15,13 @@
 
 namespace {
 
+// Only root may read the firmware's tables; the kernel shows them where the firmware has any.
+const char* WhyNotTheFirmwares() {
+    if (access("/sys/firmware/dmi/tables/DMI", F_OK) != 0) return "this machine shows no firmware memory tables";
+    if (geteuid() != 0) return "the firmware's memory tables can be read by root only";
+    return "the firmware's memory tables list no memory";
+}
+
 constexpr const char* kIdCommand = "<id/>";
 
 /// Where the figures come from, when that is not the firmware of the machine the runner is on;
@@ -26,9 +33,7 @@ bool PrintSource(const std::vector<FirmwareMemoryDevice>& firmware) {
         said = true;
     }
     if (IsKernelReport(firmware)) {
-        // Only root may read the firmware's tables; where root cannot either, there are none.
-        std::cout << "Memory figures: the kernel's; the firmware's memory tables "
-                  << (geteuid() == 0 ? "cannot be read on this machine" : "can be read by root only") << "\n";
+        std::cout << "Memory figures: the kernel's; " << WhyNotTheFirmwares() << "\n";
         said = true;
     }
     return said;
