@@ -1,9 +1,11 @@
 // What the memory protection tests reach of the platform beyond the host library: the
-// management event log, the resilient-memory records and firmware error injection. Linux offers
-// none of the three, so each function here reports that it has nothing.
+// management event log, the resilient-memory records and firmware error injection. The functions
+// below answer from the process's platform layer, which is Linux's unless another is installed.
+// Linux offers none of the three, so its layer reports that it has nothing.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "host/hardware.h"
 
@@ -32,3 +34,21 @@ _RESMEM_DIMM_STATUS* GetZELResMemDIMMStatus(uint8_t dimm, uint8_t cartridge, voi
 /// Asks the firmware to inject memory errors: kInjectionDone, kInjectionNotTaken, or the status
 /// of the firmware call.
 int InjectErrorsIntoDimm(uint8_t, uint8_t, uint8_t, uint8_t, uint32_t);
+
+/// The services behind the functions above, each under the contract of its function. This base
+/// is the Linux layer; another platform's layer overrides what that platform has.
+class PlatformLayer {
+public:
+    virtual ~PlatformLayer();
+
+    virtual bool FindEKLRecord(uint16_t eventClass, uint16_t code, int, unsigned int*);
+    virtual _RESMEM_CONFIG* GetZELResMemConfig(void* buffer, int length);
+    virtual _RESMEM_STATUS* GetZELResMemStatus(void* buffer, int length);
+    virtual _RESMEM_CART_STATUS* GetZELResMemCartStatus(uint8_t cartridge, void* buffer, int length);
+    virtual _RESMEM_DIMM_STATUS* GetZELResMemDIMMStatus(uint8_t dimm, uint8_t cartridge, void* buffer, int length);
+    virtual int InjectErrorsIntoDimm(uint8_t, uint8_t, uint8_t, uint8_t, uint32_t);
+};
+
+/// Makes layer the process's platform layer and returns the one it replaces; null puts the
+/// Linux layer back.
+std::unique_ptr<PlatformLayer> InstallPlatformLayer(std::unique_ptr<PlatformLayer> layer);

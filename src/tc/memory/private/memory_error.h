@@ -1,0 +1,36 @@
+// One memory compare mismatch: thrown by an algorithm, turned into the test's error by the driver.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/errors.h"
+
+class MemDevice;
+
+/// The details log of compare mismatches, relative to the working directory.
+extern char* dbgfilename;
+
+class MemoryError {
+public:
+    MemoryError() = default;
+    /// For a mismatch of a seeded pass; errorType stays empty.
+    MemoryError(void* address, unsigned long long expected, unsigned long long actual, std::string description,
+                unsigned long long seed);
+    MemoryError(void* address, unsigned long long expected, unsigned long long actual, std::string description,
+                std::string errorType);
+    virtual ~MemoryError();
+
+    void SetSeed(unsigned long long value) { seed = value; }
+    unsigned long long GetSeed() const { return seed; }
+
+    /// The bank and DIMM whose first address range holds the failing address.
+    std::string GetFailingDimmString(MemDevice** devices, int count) const;
+    KelError GetKelError(MemDevice** devices, int count) const;
+
+    uint64_t physicalAddress = 0;
+    uint64_t expected = 0;
+    uint64_t actual = 0;
+    std::string errorType;
+    uint64_t seed = 0;
+};

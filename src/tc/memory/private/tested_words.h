@@ -1,0 +1,56 @@
+// How the algorithms touch a tested chunk. Every load and store here is one real access that the
+// compiler makes where it stands: it may not merge, reorder or drop any of them, so that a word
+// written and read back reaches the memory both times.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+/// A tested word: 64 bits in the native byte order.
+using Word = unsigned long long;
+
+/// What every algorithm reports a mismatch as.
+inline constexpr char kCompareMismatch[] = "Memory compare mismatch";
+
+template <class T>
+inline T LoadWord(const T* word) {
+    return *static_cast<const volatile T*>(word);
+}
+
+template <class T>
+inline void StoreWord(T* word, T value) {
+    *static_cast<volatile T*>(word) = value;
+}
+
+// Words at any byte address. A Word pointer to an unaligned address may not be formed, so each
+// access is a memcpy, which becomes one plain move on this processor; the barriers on both sides
+// keep the compiler from moving, merging or dropping it, as volatile does for the aligned words.
+inline Word LoadUnalignedWord(const std::byte* at) {
+    Word value;
+    asm volatile("" ::: "memory");
+    __builtin_memcpy(&value, at, sizeof value);
+    asm volatile("" ::: "memory");
+    return value;
+}
+
+inline void StoreUnalignedWord(std::byte* at, Word value) {
+    asm volatile("" ::: "memory");
+    __builtin_memcpy(at, &value, sizeof value);
+    asm volatile("" ::: "memory");
+}
+
+/// The word's own virtual address as a number: the pattern of the address and noise tests.
+inline Word AddressOf(const void* word) {
+    return static_cast<Word>(reinterpret_cast<uintptr_t>(word));
+}
+
+// Each algorithm is a sequence of passes, run by a RunPasses(chunk, bytes, between) that calls
+// between(n) after pass n. TestChunk hands it a between that does nothing and that the compiler
+// removes; a test hands it one that plants a fault in the chunk.
+
+/// Zeroes all bytes of the chunk, the bytes beyond its last whole word too.
+void FillWithZeros(void* chunk, size_t bytes);
+
+/// Throws the MemoryError of a mismatch at address; kept out of line, away from the loops.
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowMismatch(const void* address, Word expected, Word actual,
+                                                          const char* description);

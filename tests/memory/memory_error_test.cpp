@@ -1,0 +1,119 @@
+#include "memory/private/memory_error.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/errors.h"
+#include "memory/mem_device.h"
+#include "memory/support/memory_machine.h"
+
+namespace {
+
+/// Every word is at the physical address that the case sets.
+class FixedAddressMachine : public memory_test::MemoryMachine {
+public:
+    uint64_t PhysicalAddress(const void*) override { return physical; }
+    uint64_t physical = 0;
+};
+
+constexpr uint64_t kGiB = 1024 * 1024;  // in kilobytes
+
+class CompareError : public testing::Test {
+protected:
+    CompareError() {
+        // Bank 1 holds two DIMMs whose first ranges overlap; the last record's second range is
+        // never consulted.
+        Add("Bank 0", "DIMM 1", 0, 1 * kGiB);
+        Add("Bank 1", "DIMM 2", 1 * kGiB, 2 * kGiB);
+        Add("Bank 1", "DIMM 3", 1 * kGiB, 3 * kGiB / 2);
+        Add("", "", 3 * kGiB, 4 * kGiB);
+        MemDevice& second = Add("Bank 9", "DIMM 9", 0, 0);
+        second.hasSecondRange = 1;
+        second.startAddr1 = 0;
+        second.endAddr1 = 8 * kGiB;
+    }
+
+    MemDevice& Add(const std::string& bank, const std::string& dimm, uint64_t startK, uint64_t endK) {
+        auto& record = records.emplace_back(std::make_unique<MemDevice>());
+        record->bankLocator = bank;
+        record->dimmName = dimm;
+        record->startAddr0 = startK;
+        record->endAddr0 = endK;
+        table.push_back(record.get());
+        return *record;
+    }
+
+    MemoryError At(uint64_t physical, unsigned long long expected = 0, unsigned long long actual = 0) {
+        machine.physical = physical;
+        int word = 0;
+        return MemoryError(&word, expected, actual, "error from Address Algorithm\n", "Memory compare mismatch");
+    }
+
+    FixedAddressMachine& machine = *new FixedAddressMachine;
+    memory_test::InstalledMachine installed{std::unique_ptr<host::Machine>(&machine)};
+    memory_test::WorkingDirectory directory;
+    std::vector<std::unique_ptr<MemDevice>> records;
+    std::vector<MemDevice*> table;
+};
+
+TEST_F(CompareError, NamesEveryDimmWhoseFirstRangeHoldsTheAddress) {
+    const struct {
+        uint64_t physical;
+        const char* dimms;
+    } cases[] = {
+        {0x3FFFFFFF, "Bank 0 - DIMM 1"},
+        {0x40000000, "Bank 1 - DIMM 2Bank 1 - DIMM 3"},  // a range's first byte belongs to it
+        {0x7FFFFFFF, "Bank 1 - DIMM 2"},
+        {0x80000000, ""},  // its end does not
+        {0xC0000000, " - "},
+        {~uint64_t{0}, ""},  // a frame that the kernel hides
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(At(each.physical).GetFailingDimmString(table.data(), static_cast<int>(table.size())), each.dimms)
+            << std::hex << each.physical;
+}
+
+TEST_F(CompareError, ReportsTheDimmAddressDataAndSeed) {
+    const KelError error = At(0x3FF0, 0xDEADBEEF, 0xDEADBEEE).GetKelError(table.data(), static_cast<int>(table.size()));
+    EXPECT_EQ(error.GetTitle(), "Memory compare mismatch");
+    EXPECT_EQ(error.GetDescription(),
+              "Bank 0 - DIMM 1, Failed address 0x3ff0, Expected 0xdeadbeef, Actual 0xdeadbeee,Seed: 0");
+    EXPECT_EQ(error.GetDetail(), "0");
+
+    // A seeded pass shows the seed's low 32 bits; an address that no record holds names no DIMM.
+    machine.physical = 0x200000000;
+    int word = 0;
+    const MemoryError seeded(&word, 1, 2, "actual vs expected\n", (uint64_t{1} << 32) + 1);
+    EXPECT_TRUE(seeded.errorType.empty());
+    const KelError seededError = seeded.GetKelError(table.data(), 1);
+    EXPECT_EQ(seededError.GetDescription(), ", Failed address 0x200000000, Expected 0x1, Actual 0x2,Seed: 1");
+    EXPECT_EQ(seededError.GetDetail(), "1");
+}
+
+TEST_F(CompareError, AppendsEachMismatchToTheDetailsLog) {
+    At(0x1000);
+    int word = 0;
+    MemoryError(&word, 1, 2, "second\nmismatch", "Memory compare mismatch");
+    std::ifstream log(dbgfilename);
+    std::stringstream text;
+    text << log.rdbuf();
+    const std::string hyphens = "-------------------------------\n";
+    EXPECT_EQ(text.str(),
+              hyphens + "error from Address Algorithm\n\n" + hyphens + hyphens + "second\nmismatch\n" + hyphens);
+}
+
+TEST_F(CompareError, StillReportsWhenTheLogCannotBeWritten) {
+    char unwritable[] = "no-such-directory/quenlar-details.log";
+    char* const before = dbgfilename;
+    dbgfilename = unwritable;
+    const KelError error = At(0x3FF0).GetKelError(table.data(), 1);
+    dbgfilename = before;
+    EXPECT_EQ(error.GetTitle(), "Memory compare mismatch");
+}
+
+}  // namespace

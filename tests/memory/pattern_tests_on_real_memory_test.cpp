@@ -1,0 +1,167 @@
+// The pattern tests on this machine's own memory, in segments of the real allocator.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "host/names.h"
+#include "host/text.h"
+#include "memory/private/address_algorithm.h"
+#include "memory/private/linux_user_space_allocator.h"
+#include "memory/private/memory_test_framework.h"
+#include "memory/private/tested_words.h"
+#include "memory/support/driver_bench.h"
+#include "memory/support/memory_machine.h"
+#include "quenlar/quenlar.h"
+
+namespace {
+
+using driver_bench::Outcome;
+using testing::HasSubstr;
+
+/// The shared-memory segments that this process created and that still exist.
+int SegmentsOfThisProcess() {
+    std::ifstream table("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(table, line);  // the heading
+    int segments = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        long long key = 0, id = 0, mode = 0, size = 0, creator = 0;
+        fields >> key >> id >> mode >> size >> creator;
+        segments += creator == getpid();
+    }
+    return segments;
+}
+
+char* IgnoreEvent(const char*) {
+    return nullptr;
+}
+
+// The component through the entry points, on a machine of one 8 GiB module whose waits take no
+// time and whose host bridge can log an ECC error.
+class RealMemory : public testing::Test {
+protected:
+    RealMemory() {
+        memory_test::MemoryTables tables;
+        tables.Array(0x1000);
+        tables.Mapping(0, 8 * 1024 * 1024, tables.Device({.locator = "DIMM 1"}));
+        auto owned = std::make_unique<driver_bench::Machine>(tables.Xml());
+        machine = owned.get();
+        installed = std::make_unique<memory_test::InstalledMachine>(std::move(owned));
+    }
+    ~RealMemory() override { Uninitialize(nullptr); }
+
+    static void Start(const std::string& attributes = "") {
+        Initialize(("<initialize component='libquenlar.so' " + attributes + "/>").c_str());
+        SetCallback(&IgnoreEvent);
+        FreeLastSetCallbackResult();
+    }
+    static std::string Execute(const std::string& command) {
+        std::string reply = ExecuteXMLCommand(command.c_str());
+        FreeLastExecuteXMLCommandResult();
+        return reply;
+    }
+
+    memory_test::WorkingDirectory directory;
+    driver_bench::Machine* machine = nullptr;
+    std::unique_ptr<memory_test::InstalledMachine> installed;
+};
+
+TEST_F(RealMemory, IdentificationOffersTheSixPatternTests) {
+    Start();
+    const XmlObject reply(Execute("<id/>"));
+    ASSERT_EQ(reply.Children().size(), 1u);
+    const struct {
+        const char* name;
+        const char* caption;
+    } expected[] = {
+        {"addressTest", "Address test"}, {"randomAddressTest", "Random address test"},
+        {"readTest", "Read test"},       {"marchTest", "March test"},
+        {"noiseTest", "Noise test"},     {"walkTest", "Walk test"},
+    };
+    const std::vector<XmlObject>& tests = reply.Children()[0].Children();
+    ASSERT_GE(tests.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(tests[i].GetAttributeValue(xmldef::name, ""), expected[i].name);
+        EXPECT_EQ(tests[i].GetAttributeValue(xmldef::caption, ""), expected[i].caption);
+    }
+}
+
+TEST_F(RealMemory, AddressTestPassesOverSixtyFourMebibytes) {
+    Start();
+    Execute("<id/>");
+    const Outcome outcome(
+        Execute("<runTest device='memory0' test='addressTest' endAddress='64M' chunkSize='4M' retries='0'/>"));
+    EXPECT_EQ(outcome.State(), xmldef::passed) << outcome.ErrorText();
+    EXPECT_EQ(outcome.Output(), "Tested 67108864 of 67108864 bytes");
+    EXPECT_EQ(SegmentsOfThisProcess(), 0);
+}
+
+// A test read back from the state file asks the memory controller as a new one does.
+TEST_F(RealMemory, RestoredTestFindsAnEccErrorThatTheControllerLogged) {
+    const std::string state = "persistentFilename='" + (directory / "state.bin").string() + "'";
+    Start();
+    Execute("<id/>");
+    Uninitialize(("<uninitialize " + state + "/>").c_str());
+    Start(state);
+    machine->LogEccErrorAt(0x40000000);
+    const Outcome outcome(Execute("<runTest device='memory0' test='readTest' endAddress='4M' retries='0'/>"));
+    EXPECT_EQ(outcome.ErrorTitle(), "Error correction code");
+    EXPECT_THAT(outcome.ErrorText(), HasSubstr("Board 0 - DIMM 1"));
+    EXPECT_EQ(SegmentsOfThisProcess(), 0);
+}
+
+/// The address test, with another process flipping one bit of its first chunk through the
+/// segment between the writing and the checking pass.
+class FlippedByAnotherProcess : public Stored<FlippedByAnotherProcess, TestAlgorithm> {
+public:
+    static constexpr size_t kWord = 1000;
+    static constexpr Word kBit = Word{1} << 40;
+
+    const char* GetRealClassName() const override { return "FlippedByAnotherProcess"; }
+    void TestChunk(void* chunk, size_t bytes) override {
+        auto* words = static_cast<Word*>(chunk);
+        const bool first = flipped == nullptr;
+        if (first) flipped = &words[kWord];
+        AddressAlgorithm::RunPasses(chunk, bytes, [&](int) {
+            if (first) FlipInChild(&words[kWord]);
+        });
+    }
+
+    Word* flipped = nullptr;
+
+private:
+    static void FlipInChild(Word* word) {
+        const pid_t child = fork();
+        if (child == 0) {
+            StoreWord(word, LoadWord(word) ^ kBit);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+};
+
+class RealSegments : public driver_bench::Bench {};
+
+TEST_F(RealSegments, BitFlippedByAnotherProcessFailsTheRunAtItsAddress) {
+    auto* algorithm = new FlippedByAnotherProcess;
+    test = std::make_unique<MemoryTestFramework>("addressTest", "Address test", "", &device,
+                                                 new LinuxUserSpaceAllocator, algorithm);
+    const Outcome outcome = Run("endAddress='2M' chunkSize='1M'");
+    ASSERT_NE(algorithm->flipped, nullptr);
+    const auto address = static_cast<unsigned long long>(AddressOf(algorithm->flipped));
+    EXPECT_EQ(outcome.ErrorTitle(), "Memory compare mismatch");
+    EXPECT_THAT(outcome.ErrorText(), HasSubstr(strprintf("Failed address 0x%llx, Expected 0x%llx, Actual 0x%llx",
+                                                         address, address, address ^ FlippedByAnotherProcess::kBit)));
+    EXPECT_EQ(SegmentsOfThisProcess(), 0);
+}
+
+}  // namespace
