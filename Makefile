@@ -1,6 +1,8 @@
 # Front door: make run, make test, make build, make bench.
 PACKAGES := g++ cmake make libexpat1-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev clang-format
 JOBS ?= $(shell nproc)
+# What make run passes to quenlar run: by default the six pattern tests over 1 GiB of the free
+# memory (the tested range starts at 0).
 ARGS ?= endAddress=1G
 
 .PHONY: all setup build test run bench clean

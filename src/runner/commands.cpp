@@ -3,12 +3,15 @@
 namespace {
 
 constexpr Command kCommands[] = {
-    {"id", "The memory found and the tests on offer, as tables", "quenlar --machine machines/server.xml id",
-     RunIdCommand},
-    {"catalog", "Every test with its parameters, defaults and limits", "quenlar catalog", RunCatalogCommand},
-    // "run [TEST...] [NAME=VALUE...]" takes its place here once the component has tests to run.
+    {"id", "The memory found and the tests on offer, as tables", "quenlar --machine machines/server.xml id", nullptr,
+     nullptr, RunIdCommand},
+    {"catalog", "Every test with its parameters, defaults and limits", "quenlar catalog", nullptr, nullptr,
+     RunCatalogCommand},
+    {"run", "The tests named, or the six pattern tests; NAME=VALUE sets a parameter",
+     "quenlar run addressTest endAddress=64M", "TEST|NAME=VALUE",
+     "A test to run, or a parameter for those of them that have it", RunRunCommand},
     {"send", "XML commands from standard input, one a line; prints the replies",
-     "echo '<getDiagVersion/>' | quenlar send", RunSendCommand},
+     "echo '<getDiagVersion/>' | quenlar send", nullptr, nullptr, RunSendCommand},
 };
 
 }  // namespace

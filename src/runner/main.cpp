@@ -58,6 +58,16 @@ void UseMachine(const std::string& description) {
     setenv(kMachineVariable, description.c_str(), 1);
 }
 
+/// A standard stream that the runner was started without would become the next file opened, and
+/// a prompt would take its answer from that file, or a result would be written into it.
+void OpenMissingStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // Takes the lowest free descriptor, which is this one.
+        open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    }
+}
+
 int Run(const Command& command, const Options& options) {
     UseMachine(options.machine);
     ShowEventLog(options.debug);
@@ -71,6 +81,7 @@ int Run(const Command& command, const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    OpenMissingStandardStreams();
     std::setlocale(LC_ALL, "");
     ExitOnInterrupt();
 
@@ -85,9 +96,10 @@ int main(int argc, char** argv) {
     app.fallthrough();
     const Command* chosen = nullptr;
     for (const Command& command : Commands()) {
-        app.add_subcommand(command.name, command.summary)->group("Commands")->callback([&chosen, &command] {
-            chosen = &command;
-        });
+        CLI::App* subcommand = app.add_subcommand(command.name, command.summary);
+        subcommand->group("Commands")->callback([&chosen, &command] { chosen = &command; });
+        if (command.operands != nullptr)
+            subcommand->add_option(command.operands, options.operands, command.operandHelp)->type_name("");
     }
     app.require_subcommand(1);
     app.get_formatter()->label("SUBCOMMAND", "COMMAND");

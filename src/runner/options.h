@@ -1,7 +1,8 @@
-// The options that come before the command.
+// The options that come before the command, and what follows it.
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct Options {
     /// The description of a simulated machine; empty for the machine the runner is on.
@@ -12,4 +13,6 @@ struct Options {
     bool xml = false;
     /// The component's debug output and its event log on standard error.
     bool debug = false;
+    /// What follows the command: for run, the tests and their parameters.
+    std::vector<std::string> operands;
 };

@@ -1,8 +1,6 @@
 // The quenlar command as people and scripts use it: the built runner, run in a directory of its
 // own, on the simulated server and on the machine the tests run on.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,84 +8,21 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "system/runner_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using runner_process::Contains;
+using runner_process::Lines;
+using runner_process::Outcome;
 
-const std::string kRunner = QUENLAR_BIN_DIR "/quenlar";
 const std::string kServer = QUENLAR_MACHINES_DIR "/server.xml";
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
-    return lines;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-/// A working directory for each test, removed with whatever the runner left in it.
-class Runner : public testing::Test {
-protected:
-    Runner() {
-        char pattern[] = "/tmp/quenlar-runner-XXXXXX";
-        directory = mkdtemp(pattern);
-        // Open to every user, for the run as an ordinary user.
-        fs::permissions(directory, fs::perms::all);
-    }
-    ~Runner() override { fs::remove_all(directory); }
-
-    /// Runs quenlar with the arguments and standard input; as another user when one is given.
-    Outcome Run(const std::vector<std::string>& arguments, const std::string& input = "",
-                std::optional<uid_t> user = std::nullopt) {
-        std::ofstream(directory / "stdin") << input;
-        const pid_t child = fork();
-        if (child == 0) {
-            // Only what is safe between fork and exec in a threaded process.
-            if (chdir(directory.c_str()) != 0) _exit(126);
-            const int in = open("stdin", O_RDONLY);
-            const int out = open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            const int err = open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            if (in < 0 || out < 0 || err < 0) _exit(126);
-            dup2(in, STDIN_FILENO);
-            dup2(out, STDOUT_FILENO);
-            dup2(err, STDERR_FILENO);
-            if (user && (setgid(*user) != 0 || setuid(*user) != 0)) _exit(126);
-            std::vector<char*> argv{const_cast<char*>(kRunner.c_str())};
-            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            execv(kRunner.c_str(), argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(directory / "stdout"),
-                        ReadFile(directory / "stderr")};
-        for (const char* file : {"stdin", "stdout", "stderr"}) fs::remove(directory / file);
-        return outcome;
-    }
-
-    fs::path directory;
-};
+class Runner : public runner_process::RunnerTest {};
 
 TEST_F(Runner, IdListsEveryDimmWithItsSizeAndTheTotal) {
     const Outcome id = Run({"--machine", kServer, "id"});
@@ -183,9 +118,9 @@ TEST_F(Runner, UsageErrorsAreOneLineOnStandardErrorAndStatusTwo) {
 TEST_F(Runner, HelpListsEachCommandWithAnExample) {
     const Outcome help = Run({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* line : {"  id ", "  catalog ", "  send ", "--machine FILE", "--state FILE", "quenlar catalog"})
+    for (const char* line : {"  id ", "  catalog ", "  run ", "  send ", "--machine FILE", "--state FILE",
+                             "quenlar catalog", "quenlar run addressTest endAddress=64M"})
         EXPECT_TRUE(Contains(help.out, line)) << line << "\n" << help.out;
-    EXPECT_FALSE(Contains(help.out, "  run ")) << help.out;
 }
 
 /// The kernel's MemTotal in kilobytes.
@@ -205,21 +140,9 @@ unsigned long long TotalMegabytes(const std::string& out) {
     return at == std::string::npos ? 0 : std::strtoull(out.c_str() + at + heading.size(), nullptr, 10);
 }
 
-/// True when the user may run the built runner: the build may lie where only its owner reaches.
-bool RunnerReachableAs(uid_t user) {
-    const pid_t child = fork();
-    if (child == 0) _exit(setgid(user) == 0 && setuid(user) == 0 && access(kRunner.c_str(), X_OK) == 0 ? 0 : 1);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 TEST_F(Runner, RealMachineHasAtLeastTheMemoryThatTheKernelManages) {
     // As root the firmware's tables may be readable; as an ordinary user they are not.
-    std::vector<std::optional<uid_t>> users{std::nullopt};
-    constexpr uid_t kNobody = 65534;
-    if (geteuid() == 0 && RunnerReachableAs(kNobody)) users.push_back(kNobody);
-    for (const std::optional<uid_t>& user : users) {
+    for (const std::optional<uid_t>& user : runner_process::Users()) {
         SCOPED_TRACE(user ? "as an ordinary user" : "as the test's user");
         const Outcome id = Run({"id"}, "", user);
         ASSERT_EQ(id.status, 0) << id.err;

@@ -18,6 +18,12 @@ void MinimalTest::ReadAndWrite(ptstream& stream, direction dir, unsigned int ver
     Transfer(stream, dir, runs, lastOutcome);
 }
 
+EnumerationParameter MinimalTest::Outcomes() {
+    EnumerationParameter outcomes("outcome", "Outcome", "What the test does", "pass");
+    for (const char* name : {"pass", "fail", "throw", "prompt", "wait"}) outcomes.AddOption(name, name, "");
+    return outcomes;
+}
+
 bool MinimalTest::DoRun(const XmlObject& command) {
     static constexpr struct {
         const char* outcome;

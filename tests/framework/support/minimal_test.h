@@ -3,11 +3,13 @@
 
 #include <string>
 
+#include "framework/parameter.h"
 #include "framework/test.h"
 
 /// The command's "outcome" attribute says what the body does: "pass" (the default), "fail",
 /// "throw" a KelError, "prompt" the operator (passing when the first button is chosen), or
-/// "wait" until the test is canceled.
+/// "wait" until the test is canceled. It is declared as a parameter, so that a host that
+/// checks the names it sends against the test's description may send it.
 class MinimalTest : public Stored<MinimalTest, Test> {
 public:
     explicit MinimalTest(Device* device);
@@ -15,13 +17,17 @@ public:
 
     void ReadAndWrite(ptstream& stream, direction dir, unsigned int version) override;
     const char* GetRealClassName() const override { return "MinimalTest"; }
+    void SetParameters() override { AddParameter(&outcome); }
     bool DoRun(const XmlObject& command) override;
 
     unsigned int Runs() const { return runs; }
     const std::string& LastOutcome() const { return lastOutcome; }
 
 private:
+    static EnumerationParameter Outcomes();
     bool WaitForCancel();
+
+    EnumerationParameter outcome = Outcomes();
 
     unsigned int runs = 0;
     std::string lastOutcome;

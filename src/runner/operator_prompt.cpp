@@ -1,0 +1,92 @@
+#include "operator_prompt.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// How often a wait for the answer looks whether the operator has interrupted.
+constexpr int kInterruptCheckMs = 200;
+
+void Write(const std::string& text) {
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+std::vector<std::string> Choices(const XmlObject& prompt) {
+    std::vector<std::string> choices;
+    for (const XmlObject& option : prompt.Children())
+        if (option.GetTag() == xmldef::option) choices.push_back(option.GetAttributeValue(xmldef::caption, ""));
+    return choices;
+}
+
+/// The choice's number, from 1; none for anything else.
+std::optional<size_t> Choice(const std::string& line, size_t choices) {
+    const size_t first = line.find_first_not_of(" \t");
+    const size_t last = line.find_last_not_of(" \t\r");
+    if (first == std::string::npos) return std::nullopt;
+    size_t number = 0;
+    const char* end = line.data() + last + 1;
+    const auto [stop, error] = std::from_chars(line.data() + first, end, number);
+    if (error != std::errc() || stop != end || number < 1 || number > choices) return std::nullopt;
+    return number;
+}
+
+}  // namespace
+
+OperatorPrompt::OperatorPrompt(std::function<bool()> interrupted)
+    : mInterrupted(std::move(interrupted)), mTerminal(isatty(STDIN_FILENO) == 1) {}
+
+std::optional<std::string> OperatorPrompt::Ask(const XmlObject& prompt, const std::string& asker) {
+    const std::vector<std::string> choices = Choices(prompt);
+    std::string question = (asker.empty() ? "" : asker + ": ") + prompt.GetContent() + "\n";
+    for (size_t index = 0; index < choices.size(); ++index)
+        question += "  " + std::to_string(index + 1) + "  " + choices[index] + "\n";
+    const std::string request = choices.empty() ? "Answer: " : "Answer 1 to " + std::to_string(choices.size()) + ": ";
+    Write(question);
+    for (;;) {
+        Write(request);
+        const std::optional<std::string> line = ReadLine();
+        if (!line) {
+            Write(mInterrupted() ? "\nquenlar: no answer given\n"
+                                 : "\nquenlar: standard input has no answer, none given\n");
+            return std::nullopt;
+        }
+        // A log of the run shows what was answered, as a terminal does.
+        if (!mTerminal) Write(*line + "\n");
+        if (choices.empty()) return line;
+        if (const std::optional<size_t> number = Choice(*line, choices.size())) return std::to_string(*number - 1);
+        Write("quenlar: answer with a number from 1 to " + std::to_string(choices.size()) + "\n");
+    }
+}
+
+std::optional<std::string> OperatorPrompt::ReadLine() {
+    for (;;) {
+        if (const size_t end = mPending.find('\n'); end != std::string::npos) {
+            std::string line = mPending.substr(0, end);
+            mPending.erase(0, end + 1);
+            return line;
+        }
+        if (mEnded || mInterrupted()) {
+            if (mEnded && !mPending.empty()) return std::exchange(mPending, "");
+            return std::nullopt;
+        }
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&input, 1, kInterruptCheckMs);
+        if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+        char buffer[256];
+        const ssize_t count = ready < 0 ? -1 : read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            mEnded = true;
+            continue;
+        }
+        mPending.append(buffer, static_cast<size_t>(count));
+    }
+}

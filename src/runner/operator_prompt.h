@@ -1,0 +1,30 @@
+// The component's questions to the operator: the question with its choices, numbered from 1,
+// on standard error, and the answer read from standard input.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "host/xml.h"
+
+class OperatorPrompt {
+public:
+    /// `interrupted` tells, while an answer is awaited, that the operator has given up on it.
+    explicit OperatorPrompt(std::function<bool()> interrupted);
+
+    /// Puts the question of `asker`, a test's caption. The answer as the component takes it: the index of the choice,
+    /// counting from 0, or the line typed when there are no choices. None when standard input ends first or the
+    /// operator interrupts, which is said on standard error.
+    std::optional<std::string> Ask(const XmlObject& prompt, const std::string& asker);
+
+private:
+    /// The next line of standard input, without its line feed; none at its end.
+    std::optional<std::string> ReadLine();
+
+    std::function<bool()> mInterrupted;
+    const bool mTerminal;
+    /// What was read past the last line: one read may bring the answers to several prompts.
+    std::string mPending;
+    bool mEnded = false;
+};

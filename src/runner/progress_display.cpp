@@ -1,0 +1,109 @@
+#include "progress_display.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/text.h"
+#include "host/timing.h"
+
+namespace {
+
+constexpr unsigned int kBarWidth = 20;
+constexpr unsigned int kFull = 100;
+
+void Write(const std::string& text) {
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+ProgressDisplay::ProgressDisplay(bool terminal) : mTerminal(terminal) {}
+
+void ProgressDisplay::Begin(const std::string& caption) {
+    const std::lock_guard lock(mMutex);
+    mActive = true;
+    mHidden = false;
+    mCaption = caption;
+    mPercent = 0;
+    mStart = std::chrono::steady_clock::now();
+    mTenthShown = -1;
+    Draw();
+}
+
+void ProgressDisplay::Update(unsigned int percent) {
+    const std::lock_guard lock(mMutex);
+    // A test may count past its end.
+    mPercent = std::min(percent, kFull);
+    Draw();
+}
+
+void ProgressDisplay::Tick() {
+    const std::lock_guard lock(mMutex);
+    if (mTerminal) Draw();
+}
+
+void ProgressDisplay::Hide() {
+    const std::lock_guard lock(mMutex);
+    Erase();
+    mHidden = true;
+}
+
+void ProgressDisplay::Show() {
+    const std::lock_guard lock(mMutex);
+    mHidden = false;
+    Draw();
+}
+
+void ProgressDisplay::Say(const std::string& line) {
+    const std::lock_guard lock(mMutex);
+    Erase();
+    Write(line + "\n");
+    Draw();
+}
+
+void ProgressDisplay::End() {
+    const std::lock_guard lock(mMutex);
+    Erase();
+    mActive = false;
+}
+
+std::string ProgressDisplay::Line() const {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - mStart);
+    const std::string time = GetElapsedTimeString(static_cast<unsigned long>(elapsed.count()));
+    if (!mTerminal) return strprintf("%s: %u%%, %s", mCaption.c_str(), mPercent, time.c_str());
+    const unsigned int filled = mPercent * kBarWidth / kFull;
+    std::string bar(kBarWidth, '.');
+    bar.replace(0, filled, filled, '#');
+    return strprintf("%s  [%s] %3u%%  %s", mCaption.c_str(), bar.c_str(), mPercent, time.c_str());
+}
+
+void ProgressDisplay::Draw() {
+    if (!mActive || mHidden) return;
+    if (!mTerminal) {
+        const int tenth = static_cast<int>(mPercent / 10);
+        if (tenth <= mTenthShown) return;
+        mTenthShown = tenth;
+        Write(Line() + "\n");
+        return;
+    }
+    std::string text = "\r";
+    const std::string line = Line();
+    text += line;
+    // Blanks over what is left of a longer line before, and back to the end of this one.
+    if (mDrawn > line.size()) {
+        text.append(mDrawn - line.size(), ' ');
+        text.append(mDrawn - line.size(), '\b');
+    }
+    Write(text);
+    mDrawn = line.size();
+}
+
+void ProgressDisplay::Erase() {
+    if (!mTerminal || mDrawn == 0) return;
+    std::string text = "\r";
+    text.append(mDrawn, ' ');
+    text += '\r';
+    Write(text);
+    mDrawn = 0;
+}

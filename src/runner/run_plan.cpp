@@ -1,0 +1,130 @@
+#include "run_plan.h"
+
+#include <algorithm>
+
+#include "runner_error.h"
+
+namespace {
+
+constexpr const char* kPatternTests[] = {"addressTest", "randomAddressTest", "readTest",
+                                         "marchTest",   "noiseTest",         "walkTest"};
+
+// Every test takes it, declared or not. A retry passes a test that failed once, and an
+// intermittent error is the one a retry would hide: none unless asked for.
+constexpr const char* kNoRetries = "0";
+
+struct OfferedTest {
+    const XmlObject* device;
+    const XmlObject* test;
+};
+
+std::vector<OfferedTest> Offer(const XmlObject& identification) {
+    std::vector<OfferedTest> offer;
+    for (const XmlObject& device : identification.Children()) {
+        if (device.GetTag() != xmldef::device) continue;
+        for (const XmlObject& test : device.Children())
+            if (test.GetTag() == xmldef::test) offer.push_back({&device, &test});
+    }
+    return offer;
+}
+
+std::string Name(const XmlObject& element) {
+    return element.GetAttributeValue(xmldef::name, "");
+}
+
+bool Declares(const XmlObject& test, const std::string& parameter) {
+    if (parameter == xmldef::retries) return true;
+    return std::any_of(test.Children().begin(), test.Children().end(), [&](const XmlObject& child) {
+        return child.GetTag() == xmldef::parameter && Name(child) == parameter;
+    });
+}
+
+/// "a, b, c", each name once, in the order first met.
+std::string NameList(const std::vector<std::string>& names) {
+    std::vector<std::string> listed;
+    for (const std::string& name : names)
+        if (std::find(listed.begin(), listed.end(), name) == listed.end()) listed.push_back(name);
+    std::string list;
+    for (const std::string& name : listed) list += (list.empty() ? "" : ", ") + name;
+    return list.empty() ? "none" : list;
+}
+
+const OfferedTest& Find(const std::vector<OfferedTest>& offer, const std::string& name) {
+    const auto found = std::find_if(offer.begin(), offer.end(),
+                                    [&](const OfferedTest& offered) { return Name(*offered.test) == name; });
+    if (found != offer.end()) return *found;
+    std::vector<std::string> names;
+    for (const OfferedTest& offered : offer) names.push_back(Name(*offered.test));
+    throw RunnerError("the component offers no test " + name + "; it offers " + NameList(names));
+}
+
+void CheckSettings(const RunRequest& request, const std::vector<const OfferedTest*>& tests) {
+    for (const auto& [parameter, value] : request.settings) {
+        const bool known = std::any_of(tests.begin(), tests.end(),
+                                       [&](const OfferedTest* test) { return Declares(*test->test, parameter); });
+        if (known) continue;
+        std::vector<std::string> testNames;
+        std::vector<std::string> parameters;
+        for (const OfferedTest* test : tests) {
+            testNames.push_back(Name(*test->test));
+            for (const XmlObject& child : test->test->Children())
+                if (child.GetTag() == xmldef::parameter) parameters.push_back(Name(child));
+        }
+        parameters.push_back(xmldef::retries);
+        if (tests.size() == 1)
+            throw RunnerError(testNames.front() + " has no parameter " + parameter + "; its parameters are " +
+                              NameList(parameters));
+        throw RunnerError("none of " + NameList(testNames) + " has a parameter " + parameter +
+                          "; their parameters are " + NameList(parameters));
+    }
+}
+
+std::string RunCommand(const OfferedTest& offered, const RunRequest& request) {
+    XmlObject command;
+    command.SetTag(xmldef::runTest);
+    command.SetAttribute(xmldef::device, Name(*offered.device));
+    command.SetAttribute(xmldef::test, Name(*offered.test));
+    command.SetAttribute(xmldef::retries, kNoRetries);
+    // The other tests' parameters stay out: they mean nothing to this one.
+    for (const auto& [parameter, value] : request.settings)
+        if (Declares(*offered.test, parameter)) command.SetAttribute(parameter, value);
+    return command.GetXmlString();
+}
+
+}  // namespace
+
+RunRequest ReadRunRequest(const std::vector<std::string>& operands) {
+    RunRequest request;
+    for (const std::string& operand : operands) {
+        const size_t equals = operand.find('=');
+        if (equals == std::string::npos) {
+            request.tests.push_back(operand);
+            continue;
+        }
+        std::string name = operand.substr(0, equals);
+        std::string value = operand.substr(equals + 1);
+        if (name.empty()) throw RunnerError("\"" + operand + "\" sets no parameter: write NAME=VALUE");
+        // An empty value would select the parameter's default, which for endAddress is all memory.
+        if (value.empty()) throw RunnerError(name + " is given no value");
+        const bool repeated = std::any_of(request.settings.begin(), request.settings.end(),
+                                          [&](const auto& setting) { return setting.first == name; });
+        if (repeated) throw RunnerError(name + " is set twice");
+        request.settings.emplace_back(std::move(name), std::move(value));
+    }
+    if (request.tests.empty()) request.tests.assign(std::begin(kPatternTests), std::end(kPatternTests));
+    return request;
+}
+
+std::vector<PlannedTest> PlanRuns(const RunRequest& request, const XmlObject& identification) {
+    const std::vector<OfferedTest> offer = Offer(identification);
+    std::vector<const OfferedTest*> tests;
+    for (const std::string& name : request.tests) tests.push_back(&Find(offer, name));
+    CheckSettings(request, tests);
+
+    std::vector<PlannedTest> plan;
+    for (const OfferedTest* test : tests) {
+        plan.push_back({Name(*test->device), Name(*test->test), test->test->GetAttributeValue(xmldef::caption, ""),
+                        RunCommand(*test, request)});
+    }
+    return plan;
+}

@@ -1,0 +1,32 @@
+// What quenlar run is asked for, checked against the tests on offer before any of them runs: a
+// parameter name that no test knows would be ignored, and a mistyped endAddress tests all memory.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/xml.h"
+
+struct RunRequest {
+    /// The tests as named; the pattern tests when none is.
+    std::vector<std::string> tests;
+    /// NAME=VALUE, in the order given.
+    std::vector<std::pair<std::string, std::string>> settings;
+};
+
+/// Splits the operands into tests and settings; raises a RunnerError for a setting without a
+/// name or a value, and for a name set twice.
+RunRequest ReadRunRequest(const std::vector<std::string>& operands);
+
+struct PlannedTest {
+    std::string device;
+    std::string name;
+    std::string caption;
+    /// The runTest command, with the settings that this test declares.
+    std::string command;
+};
+
+/// The tests to run, in order, from the id reply; raises a RunnerError for a test that no device
+/// offers and for a setting that none of the tests declares.
+std::vector<PlannedTest> PlanRuns(const RunRequest& request, const XmlObject& identification);

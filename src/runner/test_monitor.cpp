@@ -1,0 +1,153 @@
+#include "test_monitor.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "runner_error.h"
+
+namespace {
+
+// The elapsed time on a terminal moves on each second.
+constexpr std::chrono::milliseconds kTick{1000};
+
+std::string CancelCommand(const PlannedTest& test) {
+    XmlObject command;
+    command.SetTag(xmldef::cancelTest);
+    command.SetAttribute(xmldef::device, test.device);
+    command.SetAttribute(xmldef::test, test.name);
+    return command.GetXmlString();
+}
+
+std::string Caption(const PlannedTest& test) {
+    return test.caption.empty() ? test.name : test.caption;
+}
+
+}  // namespace
+
+TestMonitor::TestMonitor(Component& component, bool xml)
+    : mComponent(component),
+      mXml(xml),
+      mDisplay(isatty(STDERR_FILENO) == 1),
+      mPrompt([this] { return mInterrupts.Requested(); }),
+      mWatcher([this] { Watch(); }) {
+    HandleTestEvents(this);
+}
+
+TestMonitor::~TestMonitor() {
+    HandleTestEvents(nullptr);
+    mInterrupts.Stop();
+    mWatcher.join();
+}
+
+std::optional<std::string> TestMonitor::Run(const PlannedTest& test) {
+    {
+        const std::lock_guard lock(mMutex);
+        if (mInterrupts.Requested()) return std::nullopt;
+        mRunning = &test;
+        mReported = false;
+    }
+    {
+        const std::lock_guard lock(mCancelMutex);
+        mCancelSent = false;
+    }
+    const auto ended = [this] {
+        mDisplay.End();
+        const std::lock_guard lock(mMutex);
+        mRunning = nullptr;
+    };
+    mDisplay.Begin(Caption(test));
+    std::string reply;
+    try {
+        reply = mComponent.Execute(test.command);
+    } catch (...) {
+        ended();
+        throw;
+    }
+    ended();
+    PrintReply(reply);
+    return reply;
+}
+
+void TestMonitor::Progress(const XmlObject& update) {
+    const std::string percent = update.GetAttributeValue(xmldef::percentComplete, "0");
+    mDisplay.Update(static_cast<unsigned int>(std::strtoul(percent.c_str(), nullptr, 10)));
+    const PlannedTest* running = nullptr;
+    {
+        const std::lock_guard lock(mMutex);
+        mReported = true;
+        running = mRunning;
+    }
+    // Ctrl-C may have come before the test had begun, when it could not see a cancellation.
+    if (running != nullptr && mInterrupts.Requested()) EnsureCanceled(*running);
+}
+
+std::optional<std::string> TestMonitor::Answer(const XmlObject& prompt) {
+    const PlannedTest* running = nullptr;
+    {
+        const std::lock_guard lock(mMutex);
+        running = mRunning;
+    }
+    mDisplay.Hide();
+    std::optional<std::string> answer = mPrompt.Ask(prompt, running != nullptr ? Caption(*running) : "");
+    mDisplay.Show();
+    // A prompt given up on Ctrl-C returns to a test that must not pass before it is canceled.
+    if (running != nullptr && mInterrupts.Requested()) EnsureCanceled(*running);
+    return answer;
+}
+
+void TestMonitor::Log(const std::string& line) {
+    mDisplay.Say(line);
+}
+
+void TestMonitor::Watch() {
+    for (;;) {
+        switch (mInterrupts.Wait(kTick)) {
+            case InterruptRequests::Wake::timeout:
+                mDisplay.Tick();
+                break;
+            case InterruptRequests::Wake::interrupt:
+                OnInterrupt();
+                break;
+            case InterruptRequests::Wake::stop:
+                return;
+        }
+    }
+}
+
+void TestMonitor::OnInterrupt() {
+    const PlannedTest* running = nullptr;
+    bool reported = false;
+    {
+        const std::lock_guard lock(mMutex);
+        running = mRunning;
+        reported = mReported;
+    }
+    if (running == nullptr) {
+        mDisplay.Say("quenlar: interrupted, no further test will start");
+        return;
+    }
+    mDisplay.Say("quenlar: interrupted, canceling " + running->name + "; press Ctrl-C again to stop at once");
+    // One that has not reported itself yet is canceled when it does.
+    if (reported) EnsureCanceled(*running);
+}
+
+void TestMonitor::EnsureCanceled(const PlannedTest& test) {
+    // Held while the command is under way, so that whoever comes second returns only once the
+    // test has been canceled.
+    const std::lock_guard lock(mCancelMutex);
+    if (mCancelSent) return;
+    mCancelSent = true;
+    try {
+        PrintReply(mComponent.Execute(CancelCommand(test)));
+    } catch (const RunnerError& error) {
+        mDisplay.Say(std::string("quenlar: cannot cancel ") + test.name + ": " + error.what());
+    }
+}
+
+void TestMonitor::PrintReply(const std::string& reply) {
+    if (!mXml) return;
+    const std::lock_guard lock(mOutput);
+    std::cout << reply << std::endl;
+}

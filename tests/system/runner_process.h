@@ -1,0 +1,184 @@
+// The built runner as people and scripts start it: in a working directory of its own, which is
+// removed afterwards with whatever the runner left in it, with its standard streams in files
+// there.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace runner_process {
+
+namespace fs = std::filesystem;
+
+inline const std::string kRunner = QUENLAR_BIN_DIR "/quenlar";
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+}
+
+inline bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+/// True when the user may run the built runner: the build may lie where only its owner reaches.
+inline bool RunnerReachableAs(uid_t user) {
+    const pid_t child = fork();
+    if (child == 0) _exit(setgid(user) == 0 && setuid(user) == 0 && access(kRunner.c_str(), X_OK) == 0 ? 0 : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+/// The test's own user, and an ordinary one where root can run the runner as one.
+inline std::vector<std::optional<uid_t>> Users() {
+    std::vector<std::optional<uid_t>> users{std::nullopt};
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 && RunnerReachableAs(kNobody)) users.push_back(kNobody);
+    return users;
+}
+
+/// How the runner is started besides its arguments.
+struct Start {
+    std::string input;
+    /// Runs it as this user, when given.
+    std::optional<uid_t> user;
+    /// NAME=VALUE, over the test's own environment.
+    std::vector<std::string> environment;
+    /// Standard input stays open after the input, as a terminal's does while nobody types, until
+    /// the runner ends.
+    bool inputHeldOpen = false;
+};
+
+class RunnerTest : public testing::Test {
+protected:
+    RunnerTest() {
+        char pattern[] = "/tmp/quenlar-runner-XXXXXX";
+        directory = mkdtemp(pattern);
+        // Open to every user, for the run as an ordinary user.
+        fs::permissions(directory, fs::perms::all);
+    }
+    ~RunnerTest() override {
+        if (running > 0) {
+            kill(running, SIGKILL);
+            waitpid(running, nullptr, 0);
+        }
+        if (heldInput >= 0) close(heldInput);
+        fs::remove_all(directory);
+    }
+
+    /// Runs quenlar to its end.
+    Outcome Run(const std::vector<std::string>& arguments, const std::string& input = "",
+                std::optional<uid_t> user = std::nullopt) {
+        return Run(arguments, Start{input, user, {}});
+    }
+    Outcome Run(const std::vector<std::string>& arguments, const Start& start) {
+        Launch(arguments, start);
+        return Finish();
+    }
+
+    /// Starts quenlar and leaves it running; one at a time.
+    void Launch(const std::vector<std::string>& arguments, const Start& start) {
+        std::ofstream(directory / "stdin") << start.input;
+        std::vector<std::string> environment = start.environment;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string name = std::string(*variable).substr(0, std::strcspn(*variable, "="));
+            bool overridden = false;
+            for (const std::string& given : start.environment) overridden |= given.rfind(name + "=", 0) == 0;
+            if (!overridden) environment.emplace_back(*variable);
+        }
+        std::vector<char*> argv{const_cast<char*>(kRunner.c_str())};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& variable : environment) envp.push_back(variable.data());
+        envp.push_back(nullptr);
+
+        int held[2] = {-1, -1};
+        if (start.inputHeldOpen && pipe2(held, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+        const pid_t child = fork();
+        if (child == 0) {
+            // Only what is safe between fork and exec in a threaded process.
+            if (chdir(directory.c_str()) != 0) _exit(126);
+            const int in = start.inputHeldOpen ? held[0] : open("stdin", O_RDONLY);
+            const int out = open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            const int err = open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (in < 0 || out < 0 || err < 0) _exit(126);
+            dup2(in, STDIN_FILENO);
+            dup2(out, STDOUT_FILENO);
+            dup2(err, STDERR_FILENO);
+            if (start.user && (setgid(*start.user) != 0 || setuid(*start.user) != 0)) _exit(126);
+            execve(kRunner.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
+        running = child;
+        if (start.inputHeldOpen) {
+            close(held[0]);
+            heldInput = held[1];
+            if (write(heldInput, start.input.data(), start.input.size()) != static_cast<ssize_t>(start.input.size()))
+                throw std::runtime_error("the input did not fit the pipe");
+        }
+    }
+
+    /// True once the running quenlar's standard error holds the text; false when it has not
+    /// within a generous while.
+    bool AwaitError(const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Contains(ReadFile(directory / "stderr"), text)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    void Signal(int signal) { kill(running, signal); }
+
+    /// Waits for the running quenlar to end.
+    Outcome Finish() {
+        int status = 0;
+        waitpid(running, &status, 0);
+        running = -1;
+        if (heldInput >= 0) close(std::exchange(heldInput, -1));
+        Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(directory / "stdout"),
+                        ReadFile(directory / "stderr")};
+        for (const char* file : {"stdin", "stdout", "stderr"}) fs::remove(directory / file);
+        return outcome;
+    }
+
+    fs::path directory;
+    pid_t running = -1;
+    int heldInput = -1;
+};
+
+}  // namespace runner_process

@@ -1,0 +1,231 @@
+// quenlar run as people and scripts use it: on the frame's minimal component, whose test passes,
+// fails, prompts or waits as its outcome parameter says, and on the memory component's own
+// pattern tests.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "system/runner_process.h"
+
+namespace {
+
+using runner_process::Contains;
+using runner_process::Lines;
+using runner_process::Outcome;
+using runner_process::Start;
+
+const std::string kMinimalLibrary = "QUENLAR_LIBRARY=" QUENLAR_LIB_DIR "/libquenlar-minimal.so";
+
+/// "NAME  STATE  H:MM:SS".
+bool IsResultLine(const std::string& line, const std::string& name, const std::string& state) {
+    return std::regex_match(line, std::regex(name + " +" + state + "  [0-9]+:[0-5][0-9]:[0-5][0-9]"));
+}
+
+class RunCommand : public runner_process::RunnerTest {
+protected:
+    /// quenlar run on the minimal component.
+    Outcome RunMinimal(std::vector<std::string> arguments, const std::string& input = "") {
+        arguments.insert(arguments.begin(), "run");
+        return Run(arguments, Start{input, std::nullopt, {kMinimalLibrary}});
+    }
+    /// Leaves it running, with its standard input open and empty.
+    void LaunchMinimal(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "run");
+        Launch(arguments, Start{"", std::nullopt, {kMinimalLibrary}, true});
+    }
+};
+
+TEST_F(RunCommand, EachTestHasAResultLineAndTheStatusSaysWhetherAllPassed) {
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> out;  // after the result line
+    } cases[] = {
+        {{"minimalTest"}, 0, {}},
+        {{"minimalTest", "outcome=fail"}, 1, {"  Missing Error Description"}},
+        {{"minimalTest", "outcome=throw"},
+         1,
+         {"  Minimal failure", "  Device, The command asked for a failure, Ran on CPU "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const Outcome run = RunMinimal(c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), 1 + c.out.size()) << run.out;
+        EXPECT_TRUE(IsResultLine(lines[0], "minimalTest", c.status == 0 ? "passed" : "failed")) << lines[0];
+        for (size_t line = 0; line < c.out.size(); ++line)
+            EXPECT_EQ(lines[1 + line].rfind(c.out[line], 0), 0u) << lines[1 + line];
+    }
+
+    // One test that does not pass is enough, wherever it comes.
+    const Outcome mixed = RunMinimal({"minimalTest", "minimalTest", "outcome=fail"});
+    EXPECT_EQ(mixed.status, 1);
+    const Outcome twice = RunMinimal({"minimalTest", "minimalTest"});
+    EXPECT_EQ(twice.status, 0);
+    EXPECT_EQ(Lines(twice.out).size(), 2u) << twice.out;
+}
+
+TEST_F(RunCommand, ProgressIsALineAtEachTenthWhenStandardErrorIsNoTerminal) {
+    const Outcome run = RunMinimal({"minimalTest"});
+    std::vector<std::string> progress;
+    for (const std::string& line : Lines(run.err))
+        if (line.rfind("Minimal test: ", 0) == 0) progress.push_back(line);
+    EXPECT_EQ(progress, (std::vector<std::string>{"Minimal test: 0%, 0:00:00", "Minimal test: 100%, 0:00:00"}))
+        << run.err;
+    EXPECT_FALSE(Contains(run.err, "\r")) << run.err;
+}
+
+TEST_F(RunCommand, RefusesWhatItCannotRunBeforeAnyTestRuns) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* says;
+    } cases[] = {
+        {{"noSuchTest"}, "noSuchTest"},
+        // Without a test named, the pattern tests, which the minimal component does not have.
+        {{}, "addressTest"},
+        {{"minimalTest", "endAdress=64M"}, "endAdress"},
+        {{"minimalTest", "Outcome=fail"}, "Outcome"},
+        {{"minimalTest", "outcome="}, "outcome"},
+        {{"minimalTest", "=fail"}, "=fail"},
+        {{"minimalTest", "outcome=fail", "outcome=pass"}, "outcome"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        std::vector<std::string> arguments{"--xml"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Outcome run = RunMinimal(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_FALSE(Contains(run.out, "<testResult")) << run.out;
+        ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_EQ(run.err.rfind("quenlar: ", 0), 0u) << run.err;
+        EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+    }
+}
+
+TEST_F(RunCommand, SendsNoRetriesUnlessTheyAreAskedFor) {
+    // The component's debug output shows each runTest command as it arrives.
+    const Outcome plain = RunMinimal({"minimalTest", "--debug"});
+    EXPECT_TRUE(Contains(plain.err, "<runTest device=\"minimal0\" test=\"minimalTest\" retries=\"0\"/>")) << plain.err;
+    const Outcome asked = RunMinimal({"minimalTest", "--debug", "retries=2"});
+    EXPECT_TRUE(Contains(asked.err, "retries=\"2\"")) << asked.err;
+    EXPECT_FALSE(Contains(asked.err, "retries=\"0\"")) << asked.err;
+}
+
+TEST_F(RunCommand, XmlPrintsTheRepliesAsTheyAre) {
+    const Outcome run = RunMinimal({"--xml", "minimalTest", "outcome=fail"});
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[0].rfind("<idResult>", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("<testResult device=\"minimal0\" test=\"minimalTest\"", 0), 0u) << lines[1];
+    EXPECT_TRUE(Contains(lines[1], "currentState=\"failed\"")) << lines[1];
+}
+
+TEST_F(RunCommand, PromptsAreNumberedChoicesAnsweredFromStandardInput) {
+    const struct {
+        const char* input;
+        const char* state;
+        const char* says;
+    } cases[] = {
+        {"1\n", "passed", "Answer 1 to 2: 1\n"},
+        {"2\n", "failed", "Answer 1 to 2: 2\n"},
+        // A line that names no choice is answered again, from the next line.
+        {"3\nyes\n2\n", "failed", "answer with a number from 1 to 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const Outcome run = RunMinimal({"minimalTest", "outcome=prompt"}, c.input);
+        ASSERT_FALSE(run.out.empty()) << run.err;
+        EXPECT_TRUE(IsResultLine(Lines(run.out)[0], "minimalTest", c.state)) << run.out;
+        EXPECT_TRUE(Contains(run.err, "Minimal test: Is the lamp lit?\n  1  Yes\n  2  No\n")) << run.err;
+        EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+    }
+}
+
+TEST_F(RunCommand, APromptWithoutInputGetsNoAnswerAndTheRunGoesOn) {
+    // Two prompts, and input for the first only.
+    const Outcome run = RunMinimal({"minimalTest", "minimalTest", "outcome=prompt"}, "2\n");
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    EXPECT_TRUE(IsResultLine(lines[0], "minimalTest", "failed")) << run.out;
+    // The minimal test takes no answer for its first button.
+    EXPECT_TRUE(IsResultLine(lines[2], "minimalTest", "passed")) << run.out;
+    EXPECT_TRUE(Contains(run.err, "quenlar: standard input has no answer, none given")) << run.err;
+}
+
+TEST_F(RunCommand, CtrlCCancelsTheRunningTestAndStartsNoOther) {
+    LaunchMinimal({"minimalTest", "minimalTest", "outcome=wait"});
+    ASSERT_TRUE(AwaitError("Minimal test: 50%"));
+    Signal(SIGINT);
+    const Outcome run = Finish();
+    EXPECT_EQ(run.status, 130) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 1u) << run.out;
+    EXPECT_TRUE(IsResultLine(lines[0], "minimalTest", "canceled")) << run.out;
+    EXPECT_TRUE(Contains(run.err, "quenlar: interrupted, canceling minimalTest")) << run.err;
+}
+
+TEST_F(RunCommand, CtrlCDuringAPromptGivesNoAnswerAndCancels) {
+    LaunchMinimal({"minimalTest", "outcome=prompt"});
+    ASSERT_TRUE(AwaitError("Answer 1 to 2: "));
+    Signal(SIGINT);
+    const Outcome run = Finish();
+    EXPECT_EQ(run.status, 130) << run.err;
+    ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
+    EXPECT_TRUE(IsResultLine(Lines(run.out)[0], "minimalTest", "canceled")) << run.out;
+}
+
+/// quenlar run on the memory component and this machine's memory.
+class RunOnThisMachine : public runner_process::RunnerTest {};
+
+TEST_F(RunOnThisMachine, APatternTestPassesOnThisMachinesMemory) {
+    const Outcome run = Run({"run", "addressTest", "endAddress=16M"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
+    EXPECT_TRUE(IsResultLine(Lines(run.out)[0], "addressTest", "passed")) << run.out;
+    EXPECT_TRUE(Contains(run.err, "Address test: 100%")) << run.err;
+}
+
+TEST_F(RunOnThisMachine, AValueOutsideItsLimitsFailsTheTestWithTheComponentsReason) {
+    // As an ordinary user too, who is told what such a run cannot do.
+    for (const std::optional<uid_t>& user : runner_process::Users()) {
+        SCOPED_TRACE(user ? "as an ordinary user" : "as the test's user");
+        const Outcome run = Run({"run", "addressTest", "PctTestCoverage=101"}, Start{"", user, {}});
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), 3u) << run.out;
+        EXPECT_TRUE(IsResultLine(lines[0], "addressTest", "failed")) << run.out;
+        EXPECT_EQ(lines[1], "  Parameter outside acceptable range");
+        EXPECT_TRUE(Contains(lines[2], "You entered 101")) << lines[2];
+        const bool ordinary = user.has_value() || geteuid() != 0;
+        EXPECT_EQ(Contains(run.err,
+                           "quenlar: not run as root: the memory under test may not be locked, and no failing "
+                           "DIMM can be named\n"),
+                  ordinary)
+            << run.err;
+    }
+}
+
+TEST_F(RunOnThisMachine, ASecondCtrlCEndsTheRunnerAtOnce) {
+    // The pattern test lets the memory settle before it tests, and sees no cancellation then.
+    Launch({"run", "addressTest", "endAddress=16M"}, Start{"", std::nullopt, {}, true});
+    ASSERT_TRUE(AwaitError("Address test: 0%"));
+    const auto first = std::chrono::steady_clock::now();
+    Signal(SIGINT);
+    ASSERT_TRUE(AwaitError("canceling addressTest"));
+    Signal(SIGINT);
+    const Outcome run = Finish();
+    EXPECT_EQ(run.status, 130) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(Contains(run.err, "\nquenlar: interrupted again, stopped at once\n")) << run.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - first, std::chrono::seconds(3));
+}
+
+}  // namespace
