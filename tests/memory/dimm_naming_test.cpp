@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "memory/memory_test_component.h"
@@ -72,6 +73,24 @@ TEST(DimmNaming, NamesTheDimmItsBoardAndItsNumberFromTheLocators) {
         EXPECT_EQ(record.bankLocator, "Bank " + std::to_string(naming.bankNumber));
         EXPECT_EQ(record.moduleName, naming.moduleName);
         EXPECT_EQ(record.moduleNumber, naming.moduleNumber);
+    }
+}
+
+TEST(DimmNaming, FormatsALocatorInPlaceGrowingByOneAtMost) {
+    MemoryTestComponent component;
+    const struct {
+        const char* text;
+        const char* formatted;
+    } cases[] = {{"DIMM01", "DIMM 1"}, {"DIMM", "DIMM "}, {"DIMM 2~DIMM 3", "DIMM 2"}, {"  DIMM 4:1 ", "DIMM 4"}};
+    for (const auto& each : cases) {
+        // One byte of room beyond the text, and a guard after it that must stay.
+        char buffer[24];
+        std::memset(buffer, '#', sizeof buffer);
+        const std::size_t length = std::strlen(each.text);
+        std::memcpy(buffer, each.text, length + 1);
+        component.FormatBankDimmString(buffer);
+        EXPECT_STREQ(buffer, each.formatted);
+        EXPECT_EQ(buffer[length + 2], '#') << each.text;
     }
 }
 

@@ -82,6 +82,11 @@ TEST_F(PartNumberListFiles, MatchesByTheRulesOfTheModuleKind) {
          ddr3, "ddr3"},
         {"DDR3 masked byte differs", Entry(Check("2", "0B") + Check("4", "14"), "ddr3"), ddr3, ""},
         {"DDR3 memory type alone compares nothing", Entry(Check("2", "0B"), "ddr3"), ddr3, ""},
+        // A value wider than a byte: masked, its masked bits count; compared whole, it never matches.
+        {"DDR3 masked value beyond a byte", Entry(Check("2", "0B") + Check("4", "103"), "ddr3"), ddr3, "ddr3"},
+        {"DDR3 skipped value beyond a byte", Entry(Check("2", "0B") + Check("4", "03") + Check("120", "1FF"), "ddr3"),
+         ddr3, "ddr3"},
+        {"value beyond a byte compared whole", Entry(Check("64", "1CE"), "wide"), ddr2, ""},
         {"DDR3 memory type of another kind", Entry(Check("2", "08") + Check("4", "03"), "any"), ddr3, "any"},
         {"DDR3 bytes before the type compare whole", Entry(Check("4", "13") + Check("2", "0B"), "ddr3"), ddr3, ""},
         {"DDR3 matching carries into later entries",

@@ -17,6 +17,16 @@ std::vector<MemoryTestKind> PatternTestsAnd(const std::vector<MemoryTestKind>& m
     return tests;
 }
 
+// Every stage in its order, as an identification that knew all the facts at once would offer.
+std::vector<MemoryTestKind> Offered(const MachineTestFacts& machine) {
+    std::vector<MemoryTestKind> tests;
+    for (const OfferStage stage : kOfferStages) {
+        const std::vector<MemoryTestKind> more = OfferedTests(stage, machine);
+        tests.insert(tests.end(), more.begin(), more.end());
+    }
+    return tests;
+}
+
 MachineTestFacts Catalog() {
     MachineTestFacts machine;
     machine.catalog = true;
@@ -49,7 +59,7 @@ TEST(TestOffer, CatalogOffersEveryKindWhateverTheMachineHas) {
          PatternTestsAnd({eccTest, onlineSpareTest, mirroredTest, raidTest, selfTest, spdErrorCountRomTest,
                           bitErrorTest, dimmTemperatureTest, selfTest, ledPanelTest})},
     };
-    for (const auto& each : cases) EXPECT_EQ(OfferedTests(each.machine), each.tests) << each.name;
+    for (const auto& each : cases) EXPECT_EQ(Offered(each.machine), each.tests) << each.name;
 }
 
 TEST(TestOffer, IdentificationOffersWhatTheMachineCanRun) {
@@ -82,7 +92,23 @@ TEST(TestOffer, IdentificationOffersWhatTheMachineCanRun) {
          }),
          PatternTestsAnd({bitErrorTest, dimmTemperatureTest, spdErrorCountIpmiTest, eccTest, selfTest, ledPanelTest})},
     };
-    for (const auto& each : cases) EXPECT_EQ(OfferedTests(each.machine), each.tests) << each.name;
+    for (const auto& each : cases) EXPECT_EQ(Offered(each.machine), each.tests) << each.name;
+}
+
+TEST(TestOffer, EachStageOffersItsOwnTests) {
+    MachineTestFacts machine;
+    machine.factory = machine.healthDriverCollection = machine.managedSpdErrorLogs = machine.eccMemory = true;
+    machine.selfTestArmed = machine.ledPanelFound = true;
+    EXPECT_EQ(OfferedTests(OfferStage::opening, machine), kPatternTests);
+    EXPECT_TRUE(OfferedTests(OfferStage::catalog, machine).empty());
+    EXPECT_EQ(OfferedTests(OfferStage::spdCollection, machine),
+              (std::vector<MemoryTestKind>{bitErrorTest, dimmTemperatureTest, spdErrorCountIpmiTest}));
+    EXPECT_EQ(OfferedTests(OfferStage::installedMemory, machine), std::vector<MemoryTestKind>{eccTest});
+    EXPECT_EQ(OfferedTests(OfferStage::closing, machine), (std::vector<MemoryTestKind>{selfTest, ledPanelTest}));
+
+    machine.catalog = true;
+    EXPECT_TRUE(OfferedTests(OfferStage::spdCollection, machine).empty());
+    EXPECT_TRUE(OfferedTests(OfferStage::installedMemory, machine).empty());
 }
 
 }  // namespace

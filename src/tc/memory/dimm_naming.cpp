@@ -1,6 +1,7 @@
 // Bank and DIMM naming: the firmware's locator texts, which differ from machine to machine, made
 // into a DIMM name, the board it sits on and its number there.
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -34,7 +35,8 @@ std::string Trim(const std::string& text) {
 }
 
 // "DIMM01" gives "DIMM 1", "DIMM 2~DIMM 3" "DIMM 2", "DIMM 4:1" "DIMM 4"; a zero stays as written.
-std::string FormatBankDimmString(std::string text) {
+// The blank between the word and the number is the most that it adds.
+std::string FormattedBankDimmString(std::string text) {
     text.erase(std::min(text.find('~'), text.size()));
     const std::size_t digit = std::min(text.find_first_of(kDigits), text.size());
     const std::string prefix = Trim(text.substr(0, digit));
@@ -52,15 +54,6 @@ std::string DeviceLocatorName(const std::string& locator) {
     return name;
 }
 
-std::string ParseSingleDimmNumber(int index, const std::string& deviceLocator, const std::string& bankLocator) {
-    if (const std::size_t at = deviceLocator.find(kDimmKeyword); at != std::string::npos)
-        return FormatBankDimmString(deviceLocator.substr(at));
-    if (std::string name = DeviceLocatorName(deviceLocator); !name.empty()) return name;
-    if (const std::size_t at = bankLocator.find(kDimmKeyword); at != std::string::npos)
-        return FormatBankDimmString(bankLocator.substr(at));
-    return strprintf("%s %d", Translate(kDimmKeyword).c_str(), index + 1);
-}
-
 // The number after the name's first word: "DIMM 12A" gives 12, a name without one 0.
 int DimmNumber(const std::string& name) {
     std::istringstream words(name);
@@ -70,7 +63,7 @@ int DimmNumber(const std::string& name) {
     return number;
 }
 
-int ParseSingleDimmBank(const std::string& locator) {
+int BoardOfLocator(const std::string& locator) {
     int board = 0;
     const bool namesBoard = std::ranges::any_of(
         kBoardKeywords, [&](const char* keyword) { return locator.find(keyword) != std::string::npos; });
@@ -98,7 +91,7 @@ int AlphabetPlace(char letter) {
     return ascii::ToUpper(letter) - 'A' + 1;
 }
 
-void SetModuleNumber(MemDevice& record) {
+void NumberModule(MemDevice& record) {
     std::string name = record.dimmName;
     name.erase(name.find_last_not_of(' ') + 1);
     JoinLetterSuffix(name);
@@ -132,6 +125,30 @@ void SetModuleNumber(MemDevice& record) {
 
 }  // namespace
 
+std::string MemoryTestComponent::ParseSingleDimmNumber(int index, const std::string& deviceLocator,
+                                                       const std::string& bankLocator) {
+    if (const std::size_t at = deviceLocator.find(kDimmKeyword); at != std::string::npos)
+        return FormattedBankDimmString(deviceLocator.substr(at));
+    if (std::string name = DeviceLocatorName(deviceLocator); !name.empty()) return name;
+    if (const std::size_t at = bankLocator.find(kDimmKeyword); at != std::string::npos)
+        return FormattedBankDimmString(bankLocator.substr(at));
+    return strprintf("%s %d", Translate(kDimmKeyword).c_str(), index + 1);
+}
+
+int MemoryTestComponent::ParseSingleDimmBank(int, const std::string& deviceLocator, const std::string&) {
+    return BoardOfLocator(deviceLocator);
+}
+
+void MemoryTestComponent::SetModuleNumber(MemDevice* record) {
+    if (record != nullptr) NumberModule(*record);
+}
+
+void MemoryTestComponent::FormatBankDimmString(char* text) {
+    if (text == nullptr) return;
+    const std::string formatted = FormattedBankDimmString(text);
+    std::memcpy(text, formatted.c_str(), formatted.size() + 1);
+}
+
 void MemoryTestComponent::ParseDimmInfo() {
     const auto records = std::span(pMemDevices).first(std::min<std::size_t>(MemDeviceCount, kMaxMemDevices));
     // Every name comes from the firmware's bank locator before the second pass replaces it.
@@ -141,10 +158,11 @@ void MemoryTestComponent::ParseDimmInfo() {
             record->dimmNumber = DimmNumber(record->dimmName);
         }
     }
-    for (MemDevice* record : records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        MemDevice* record = records[i];
         if (record == nullptr) continue;
-        record->bankNumber = ParseSingleDimmBank(record->deviceLocator);
+        record->bankNumber = ParseSingleDimmBank(static_cast<int>(i), record->deviceLocator, record->bankLocator);
         record->bankLocator = strprintf("Bank %d", record->bankNumber);
-        SetModuleNumber(*record);
+        SetModuleNumber(record);
     }
 }

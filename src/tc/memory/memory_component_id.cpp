@@ -82,5 +82,6 @@ void MemoryTestComponent::CreateDevices() {
               static_cast<unsigned int>(reinterpret_cast<uintptr_t>(pMemDevices[0])));
     if (pMemDevices[0] != nullptr) device->SetEccMemoryFlag(pMemDevices[0]->eccMemory);
     device->mDescription = Translate("Test all available memory");
-    if (mDevices.insert(device.get()).second) device.release();
+    // The set owns the device once it holds it.
+    if (mDevices.insert(device.get()).second) static_cast<void>(device.release());
 }

@@ -29,6 +29,16 @@ public:
     void GetMemoryInfoFromSMBIOS();
     /// Names every record's bank and DIMM from its locators.
     void ParseDimmInfo();
+    /// The DIMM name of the record at index: from its device locator, else from its bank locator,
+    /// else from its place in the table.
+    std::string ParseSingleDimmNumber(int index, const std::string& deviceLocator, const std::string& bankLocator);
+    /// The board of a record, 0 to 9; the device locator alone says it.
+    int ParseSingleDimmBank(int index, const std::string& deviceLocator, const std::string& bankLocator);
+    /// The record's last word and its number on its board, from its DIMM name.
+    void SetModuleNumber(MemDevice* record);
+    /// Normalises a locator text in place ("DIMM01" becomes "DIMM 1"). The text may grow by one
+    /// character, for which the buffer must have room.
+    void FormatBankDimmString(char* text);
 
     uint64_t GetTotalMemoryKbytes() const { return TotalMemoryKbytes; }
     void SetTotalMemoryKbytes(uint64_t kilobytes) { TotalMemoryKbytes = kilobytes; }

@@ -114,7 +114,8 @@ void ReadSpdLocation(const Structures& locations, const std::string& handle, Mem
 // The first range mapped to the device, and the last of any others.
 void ReadAddressRanges(const Structures& maps, const std::string& handle, MemDevice& record) {
     for (const XmlObject* map : maps) {
-        if (handle.empty() || compare_nocase(PropertyValue(*map, smbdef::MemDeviceHandle), handle) != 0) continue;
+        const XmlObject* owner = FindProperty(*map, smbdef::MemDeviceHandle);
+        if (owner == nullptr || compare_nocase(Attribute(*owner, xmldef::value), handle) != 0) continue;
         const uint64_t start = Number(PropertyValue(*map, smbdef::StartAddr));
         uint64_t end = Number(PropertyValue(*map, smbdef::EndAddr));
         if ((end & kLastKilobyteMark) == kLastKilobyteMark) ++end;

@@ -49,7 +49,7 @@ void TraceImage(const unsigned char* image) {
         if (offset % 16 == 0) dump += '\n';
         dump += strprintf("%02x ", static_cast<unsigned int>(image[offset]));
     }
-    dbgprintf("quenl line %d, %s\n", __LINE__, dump.c_str());
+    dbgprintf("quenl line %d, %s", __LINE__, dump.c_str());
 }
 
 }  // namespace

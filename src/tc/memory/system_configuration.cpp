@@ -245,17 +245,18 @@ struct DimmSpdLocation {
 /// The entry's location; nothing when an attribute is missing, each one reported.
 std::optional<DimmSpdLocation> ReadDimmEntry(const XmlObject& entry, const std::string& selector) {
     bool complete = true;
-    const auto read = [&](const char* name) {
+    // The locator's line reads "for=", the others "for".
+    const auto read = [&](const char* name, const char* forWord = "for") {
         std::string text = entry.GetAttributeValue(name, "");
         if (text.empty()) {
             complete = false;
-            dbgprintf("quenl line %d, Missing %s for %s\n", __LINE__, name, selector.c_str());
+            dbgprintf("quenl line %d, Missing %s %s %s\n", __LINE__, name, forWord, selector.c_str());
         }
         return text;
     };
     read("type");  // names the kind of SPD access, of which there is one
     DimmSpdLocation location;
-    location.locator = read("locatorID");
+    location.locator = read("locatorID", "for=");
     const std::string channel = read("channel");
     const std::string bus = read("bus");
     const std::string address = read("address");

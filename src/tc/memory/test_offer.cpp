@@ -10,23 +10,33 @@ void AddSpdErrorCountTest(std::vector<MemoryTestKind>& tests, const MachineTestF
 
 }  // namespace
 
-std::vector<MemoryTestKind> OfferedTests(const MachineTestFacts& machine) {
-    std::vector<MemoryTestKind> tests{addressTest, randomAddressTest, readTest, marchTest, noiseTest, walkTest};
-    if (machine.catalog) {
-        tests.insert(tests.end(), {eccTest, onlineSpareTest, mirroredTest, raidTest, selfTest});
-        AddSpdErrorCountTest(tests, machine);
-        tests.insert(tests.end(), {bitErrorTest, dimmTemperatureTest});
-    } else {
-        // The logged-error tests read what the resilient-memory driver keeps; when the SPD comes
-        // through the management controller instead, none of them can run.
-        if (machine.healthDriverCollection) {
+std::vector<MemoryTestKind> OfferedTests(OfferStage stage, const MachineTestFacts& machine) {
+    std::vector<MemoryTestKind> tests;
+    switch (stage) {
+        case OfferStage::opening:
+            tests = {addressTest, randomAddressTest, readTest, marchTest, noiseTest, walkTest};
+            break;
+        case OfferStage::catalog:
+            if (!machine.catalog) break;
+            tests = {eccTest, onlineSpareTest, mirroredTest, raidTest, selfTest};
+            AddSpdErrorCountTest(tests, machine);
+            tests.insert(tests.end(), {bitErrorTest, dimmTemperatureTest});
+            break;
+        case OfferStage::spdCollection:
+            // The logged-error tests read what the resilient-memory driver keeps; when the SPD comes
+            // through the management controller instead, none of them can run.
+            if (machine.catalog || !machine.healthDriverCollection) break;
             tests.push_back(bitErrorTest);
             if (machine.managedSpdErrorLogs) tests.push_back(dimmTemperatureTest);
             AddSpdErrorCountTest(tests, machine);
-        }
-        if (machine.eccMemory) tests.push_back(eccTest);
+            break;
+        case OfferStage::installedMemory:
+            if (!machine.catalog && machine.eccMemory) tests.push_back(eccTest);
+            break;
+        case OfferStage::closing:
+            if (machine.selfTestArmed) tests.push_back(selfTest);
+            if (machine.factory && (machine.catalog || machine.ledPanelFound)) tests.push_back(ledPanelTest);
+            break;
     }
-    if (machine.selfTestArmed) tests.push_back(selfTest);
-    if (machine.factory && (machine.catalog || machine.ledPanelFound)) tests.push_back(ledPanelTest);
     return tests;
 }

@@ -40,6 +40,15 @@ struct MachineTestFacts {
     bool ledPanelFound = false;
 };
 
-/// The tests on offer in the order they attach. A kind may come twice: the later one replaces the
-/// earlier, which still leaves its description in the identification.
-std::vector<MemoryTestKind> OfferedTests(const MachineTestFacts& machine);
+/// The points of the identification at which tests attach, each listing its tests among what it
+/// reports: the pattern tests first, then in a catalog what any machine could offer, in an
+/// identification the tests of the SPD error logs once the SPD is collected and the ECC test once
+/// the memory is reported, and last in both the self test and the LED panel test.
+enum class OfferStage { opening, catalog, spdCollection, installedMemory, closing };
+inline constexpr OfferStage kOfferStages[] = {OfferStage::opening, OfferStage::catalog, OfferStage::spdCollection,
+                                              OfferStage::installedMemory, OfferStage::closing};
+
+/// The tests on offer at a stage, in the order they attach. Over the stages a kind may come
+/// twice: the later one replaces the earlier, which still leaves its description in the
+/// identification.
+std::vector<MemoryTestKind> OfferedTests(OfferStage stage, const MachineTestFacts& machine);

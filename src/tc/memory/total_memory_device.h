@@ -25,33 +25,31 @@ public:
 
     virtual bool IsTotalMemory() { return true; }
 
-    // DIMM lookups.
+    // What the identification and the tests ask of the device, each open to a derived device.
+    /// Every DIMM's decoded SPD into the element, and the DIMM logs.
+    virtual void GetSPDInfo(XmlObject& xml);
+    /// The same through the SMBus controller, without the logs.
+    virtual void GetMCPSPDInfo(XmlObject& xml);
     virtual int GetDeviceCount();
     virtual int GetSlotOfDimm(int index);
-    bool GetCardAndDimmCnt(int& cards, int& dimms, int& start);
     /// Fills the DIMM record of board card + 1 through the driver, the board controller or IPMI.
     virtual bool GetDimmSPDInfo(int card, int dimm, _RESMEM_DIMM_CONFIG* record, MemDevice* device);
-
-    // SPD read paths.
     virtual bool GetDimmSpdIpmi(int card, int dimm, _RESMEM_DIMM_CONFIG* record, MemDevice* device);
     virtual bool GetDimmSpdTamsel(_RESMEM_DIMM_CONFIG* record, MemDevice* device);
-    virtual void GetMCPSPDInfo(XmlObject& xml);
-    bool MCPWait(unsigned long statusPort);
+    virtual bool GetDimmIPMIDeviceLocatorInfo();
+    virtual XmlObject GetSparePartList();
+    virtual bool SysConfUseIPMIForDimmSPDCollection();
+    virtual XmlObject GetVendorExcludeList();
+    virtual std::string GetMachineOrProductId();
+    virtual bool IsBoardLockedAndAvailable(unsigned char board);
+    virtual void GetSysCfgInfo();
+    virtual XmlObject GetSysCfgObject();
 
-    // DIMM inventory, SPD collection and the DIMM logs.
+    // DIMM inventory, SPD read paths and the system configuration's apparatus.
+    bool GetCardAndDimmCnt(int& cards, int& dimms, int& start);
+    bool MCPWait(unsigned long statusPort);
     void GetDimmInfo(XmlObject& xml);
     void GetCardsInstalled(XmlObject& xml);
-    virtual void GetSPDInfo(XmlObject& xml);
-    virtual XmlObject GetSparePartList();
-    virtual XmlObject GetVendorExcludeList();
-
-    // The system configuration database.
-    virtual XmlObject GetSysCfgObject();
-    virtual void GetSysCfgInfo();
-    virtual std::string GetMachineOrProductId();
-    virtual bool SysConfUseIPMIForDimmSPDCollection();
-    virtual bool GetDimmIPMIDeviceLocatorInfo();
-    virtual bool IsBoardLockedAndAvailable(unsigned char board);
     void GetLedSupport(XmlObject* system);
     void GetZelSupport(XmlObject* system);
     void GetCardsInstalledSupport(XmlObject* system);

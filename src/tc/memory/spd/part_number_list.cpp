@@ -22,7 +22,7 @@ constexpr int kFirstIgnoredOffset = kLastMaskedOffset + 1;
 
 struct CheckByte {
     long offset;
-    uint8_t value;
+    long value;
 };
 
 std::optional<long> ParseNumber(const std::string& text, int base) {
@@ -34,13 +34,13 @@ std::optional<long> ParseNumber(const std::string& text, int base) {
     }
 }
 
-/// The check's offset (decimal) and value (hexadecimal). A check without both, with a negative
-/// offset or with a value beyond a byte says nothing that could be compared.
+/// The check's offset (decimal) and value (hexadecimal). A check without both, or with a
+/// negative number, says nothing that could be compared.
 std::optional<CheckByte> ReadCheckByte(const XmlObject& check) {
     const std::optional<long> offset = ParseNumber(check.GetAttributeValue("offset", ""), 10);
     const std::optional<long> value = ParseNumber(check.GetAttributeValue("value", ""), 16);
-    if (!offset || !value || *offset < 0 || *value < 0 || *value > 0xFF) return std::nullopt;
-    return CheckByte{*offset, static_cast<uint8_t>(*value)};
+    if (!offset || !value || *offset < 0 || *value < 0) return std::nullopt;
+    return CheckByte{*offset, *value};
 }
 
 }  // namespace
@@ -87,11 +87,14 @@ bool PartNumberList::EntryMatches(XmlObject& entry, const unsigned char* spd, bo
         if (ddr3Matching && check->offset >= kFirstIgnoredOffset && check->offset < spd::kImageSize) continue;
         if (check->offset >= spd::kImageSize) return false;
 
-        uint8_t mask = 0xFF;
+        // A masked check compares the value's masked bits alone; any other compares it whole, so
+        // that a value beyond a byte never matches.
         if (ddr3Matching && check->offset >= kFirstMaskedOffset && check->offset <= kLastMaskedOffset) {
-            mask = kDdr3Masks[check->offset - kFirstMaskedOffset];
+            const uint8_t mask = kDdr3Masks[check->offset - kFirstMaskedOffset];
+            if ((spd[check->offset] & mask) != (check->value & mask)) return false;
+        } else if (spd[check->offset] != check->value) {
+            return false;
         }
-        if ((spd[check->offset] & mask) != (check->value & mask)) return false;
         compared = true;
     }
     return compared;

@@ -27,7 +27,7 @@ public:
     SpdInfo(int card, int dimm, const unsigned char* spd, PartNumberList* list);
     virtual ~SpdInfo() = default;
 
-    virtual std::string GetCaption(std::string base);
+    virtual std::string GetCaption(const std::string& base);
     virtual std::string GetMemoryType();
     /// The module type: RDIMM, UDIMM and so on.
     virtual std::string GetMemoryDRAMType();
@@ -64,7 +64,7 @@ public:
     std::string GetDisplayValue(int which, int value);
     /// A status byte for display; a status that says the module lacks the feature also marks its
     /// count as unsupported.
-    std::string GetStatusDisplayValue(int which, int value, std::string text);
+    std::string GetStatusDisplayValue(int which, int value, const std::string& text);
     /// The manufacturer's part number in printable characters; which: 1 the FB-DIMM place, 2 the
     /// DDR2 place.
     std::string GetManufacturerPartNumberValue(unsigned char which);

@@ -32,7 +32,7 @@ const char* YesNo(bool yes) {
 
 }  // namespace
 
-std::string SpdInfo::GetCaption(std::string base) {
+std::string SpdInfo::GetCaption(const std::string& base) {
     const std::string card = mCardNumber > 0 ? strprintf(", Card %d", mCardNumber) : "";
     return strprintf("%s - DIMM %d%s", Translate(base).c_str(), mDimmNumber, card.c_str());
 }
@@ -102,7 +102,7 @@ XmlObject SpdInfo::GetXmlSpdRaw() {
     return raw;
 }
 
-std::string SpdInfo::GetStatusDisplayValue(int which, int value, std::string text) {
+std::string SpdInfo::GetStatusDisplayValue(int which, int value, const std::string& text) {
     const int status = value & kStatusMask;
     if (status == 0) return Translate("No DIMM errors detected");
     if (status < kFirstUndefinedStatus) {
