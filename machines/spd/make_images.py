@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the SPD images of the simulated machines' DIMMs: DDR3 registered modules of 4 GiB,
-each with its own serial number and a clean error log in the customer bytes.
+each with its own serial number and a clean error log in the customer bytes, and the faulty
+server's module whose log records errors.
 
 Run it from anywhere; it writes beside itself:  python3 machines/spd/make_images.py
 """
@@ -41,6 +42,13 @@ DIMMS = {
     "proc2-dimm2.spd": 0x51000202,
 }
 
+# The faulty server's modules whose error log records errors: serial, then the log's bytes.
+SINGLE_BIT_STATUS, SINGLE_BIT_COUNT = 218, 220
+LOGGED_ERRORS = {
+    # 24 corrected errors, past the threshold.
+    "proc2-dimm1-logged-errors.spd": (0x51000201, {SINGLE_BIT_STATUS: 0x01, SINGLE_BIT_COUNT: 24}),
+}
+
 
 def crc16(data):
     """The SPD's CRC: polynomial 0x1021, starting from 0."""
@@ -53,7 +61,7 @@ def crc16(data):
     return crc
 
 
-def image(serial):
+def image(serial, log=None):
     spd = bytearray(256)
     for offset, value in BASE.items():
         spd[offset] = value
@@ -66,8 +74,12 @@ def image(serial):
     spd[148:150] = bytes(MANUFACTURER)
     # The error log: signature, then status and counts at 218-221, all clear.
     spd[190:193] = bytes(ERROR_LOG_SIGNATURE)
+    for offset, value in (log or {}).items():
+        spd[offset] = value
     return bytes(spd)
 
 
 for name, serial in DIMMS.items():
     (HERE / name).write_bytes(image(serial))
+for name, (serial, log) in LOGGED_ERRORS.items():
+    (HERE / name).write_bytes(image(serial, log))

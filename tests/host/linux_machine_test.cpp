@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <numeric>
+#include <utility>
+#include <vector>
 
 #include "host/errors.h"
 #include "host/hardware.h"
@@ -185,19 +188,38 @@ TEST_F(LinuxMachine, PhysicalAddressComesFromThePageMapUnlessTheFrameIsHidden) {
     EXPECT_EQ(GetPhysicalAddressFromVirtual(at(9)), ~uint64_t{0});  // past the map
 }
 
-TEST_F(LinuxMachine, CorrectedErrorIsOneThatEdacCountedSinceTheMachineStarted) {
-    root.Write("sys/devices/system/edac/mc/mc0/ce_count", "3\n");
-    root.Write("sys/devices/system/edac/mc/mc1/ce_count", "0\n");
-    const InstalledMachine started(std::make_unique<host::LinuxMachine>(root.Path().string()));
-    _CORRECTED_MEMORY_INFO info{};
-    EXPECT_FALSE(dvmWasMemoryCorrected(&info));  // the three from before it started
-
-    root.Write("sys/devices/system/edac/mc/mc1/ce_count", "1\n");
-    info = {7, 7, {}};
-    ASSERT_TRUE(dvmWasMemoryCorrected(&info));
-    EXPECT_EQ(info.board, 0);
-    EXPECT_EQ(info.dimm, -1);                    // EDAC's DIMM numbers are not the firmware's
-    EXPECT_FALSE(dvmWasMemoryCorrected(&info));  // reported once
+TEST_F(LinuxMachine, CorrectedErrorNamesTheFirstControllerAndModuleThatEdacCounted) {
+    const char* const edac = "sys/devices/system/edac/mc/";
+    const struct {
+        std::vector<std::pair<const char*, const char*>> counters;  // below the controllers, and their counts
+        int board, dimm;                                            // the report; board -1 for none
+    } cases[] = {
+        {{}, -1, 0},
+        {{{"mc0/ce_count", "0\n"}, {"mc0/dimm0/dimm_ce_count", "0\n"}}, -1, 0},
+        // Any count is a logged error, however long ago it was made.
+        {{{"mc0/ce_count", "2\n"}, {"mc0/dimm0/dimm_ce_count", "0\n"}, {"mc0/dimm2/dimm_ce_count", "2\n"}}, 0, 3},
+        // The numbers' order, not the names': dimm10 comes after dimm9, mc10 after mc2.
+        {{{"mc0/dimm10/dimm_ce_count", "1\n"}, {"mc0/dimm9/dimm_ce_count", "4\n"}}, 0, 10},
+        {{{"mc10/dimm0/dimm_ce_count", "1\n"}, {"mc2/dimm1/dimm_ce_count", "1\n"}}, 2, 2},
+        // Only the controller holds it: no module's count, ranks, or the legacy chip-select rows.
+        {{{"mc1/ce_count", "1\n"}, {"mc1/dimm0/dimm_ce_count", "0\n"}}, 1, 99},
+        {{{"mc0/ce_count", "5\n"}, {"mc0/rank1/dimm_ce_count", "5\n"}}, 0, 99},
+        {{{"mc0/ce_count", "3\n"}, {"mc0/csrow0/ce_count", "3\n"}, {"mc0/csrow0/ch1_ce_count", "3\n"}}, 0, 99},
+        // Counts that cannot be read count nothing; entries that are not numbered are not controllers.
+        {{{"mc0/ce_count", "many\n"}, {"mc0/dimm0/dimm_ce_count", ""}, {"mcx/ce_count", "1\n"}}, -1, 0},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(root / edac);
+        for (const auto& [file, count] : c.counters) root.Write(edac + std::string(file), count);
+        const std::string place = c.counters.empty() ? "none" : c.counters.back().first;
+        for (int asking = 0; asking < 2; ++asking) {  // what is logged stays logged
+            _CORRECTED_MEMORY_INFO info{7, 7, {}};
+            ASSERT_EQ(dvmWasMemoryCorrected(&info), c.board >= 0) << place;
+            if (c.board < 0) continue;
+            EXPECT_EQ(info.board, c.board) << place;
+            EXPECT_EQ(info.dimm, c.dimm) << place;
+        }
+    }
 }
 
 TEST_F(LinuxMachine, WithoutAnIpmiDeviceNothingAnswers) {

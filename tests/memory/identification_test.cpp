@@ -99,7 +99,11 @@ TEST_F(Identification, CatalogDescribesAMachineInGeneral) {
     EXPECT_EQ(element.GetAttributeValue(xmldef::description, "absent"), "");
     EXPECT_EQ(element.GetAttributeValue(xmldef::value, "absent"), "");
     EXPECT_EQ(element.GetAttributeValue(xmldef::caption, ""), "Total memory");
-    EXPECT_TRUE(element.Children().empty());
+    // Nothing of this machine's memory, only the tests on offer that the other cases look into.
+    EXPECT_EQ(ChildNames(element),
+              (std::vector<std::string>{"addressTest", "randomAddressTest", "readTest", "marchTest", "noiseTest",
+                                        "walkTest", "eccTest", "zelolsTest", "zelmirrorTest", "zelraidTest",
+                                        "membistTest", "SetdimmspdinfoTest", "BitErrorTest", "DimmTemperatureTest"}));
     // The system configuration and the memory type are still the machine's.
     EXPECT_EQ(device.mEccMethod, 2);
     EXPECT_TRUE(device.mDdr3);

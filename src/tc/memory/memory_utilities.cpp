@@ -96,8 +96,7 @@ struct ErrorLogLayout {
 constexpr ErrorLogLayout kDdr2Log{142, 177, 178, 180, 181};
 constexpr ErrorLogLayout kFullyBufferedLog{190, 218, 219, 220, 221};
 constexpr uint8_t kLogSignature[] = {'$', 0x0E, 0x11};
-// A status byte records no error when clear, or with its low three bits set, as an erased
-// EEPROM's 0xFF has them.
+// The low bits of a status byte that, all set, say that it records no error.
 constexpr uint8_t kNoErrorBits = 0x07;
 
 uint8_t ReadSpdByte(int board, int dimm, int offset) {
@@ -110,10 +109,6 @@ bool HasLog(int board, int dimm, const ErrorLogLayout& log) {
     for (std::size_t i = 0; i < std::size(kLogSignature); ++i)
         if (ReadSpdByte(board, dimm, log.signature + static_cast<int>(i)) != kLogSignature[i]) return false;
     return true;
-}
-
-bool RecordsError(uint8_t status) {
-    return status != 0 && (status & kNoErrorBits) != kNoErrorBits;
 }
 
 constexpr int kBytesPerLine = 16, kBytesPerGroup = 4;
@@ -250,10 +245,14 @@ bool ErrorMatchesSpdInfo(int board, int dimm) {
         if (!HasLog(board, dimm, log)) continue;
         const uint8_t singleBit = ReadSpdByte(board, dimm, log.singleBitStatus);
         const uint8_t multiBit = ReadSpdByte(board, dimm, log.multiBitStatus);
-        return RecordsError(singleBit) || RecordsError(multiBit);
+        return SpdStatusRecordsError(singleBit) || SpdStatusRecordsError(multiBit);
     }
     // Without a log nothing says the error is not the DIMM's.
     return true;
+}
+
+bool SpdStatusRecordsError(uint8_t status) {
+    return status != 0 && (status & kNoErrorBits) != kNoErrorBits;
 }
 
 void BinToXml(XmlObject& xml, unsigned char* data, int length) {

@@ -20,6 +20,9 @@ std::string CreateParmValueK(unsigned long kilobytes);
 
 /// False only when the DIMM's SPD error log exists and records no error.
 bool ErrorMatchesSpdInfo(int board, int dimm);
+/// True when a status byte of an SPD error log records an error: it is neither clear nor has its
+/// low three bits all set, as an erased EEPROM's 0xFF has them.
+bool SpdStatusRecordsError(uint8_t status);
 
 /// Fills a structure with a hex dump of the bytes, 16 to a line.
 void BinToXml(XmlObject& xml, unsigned char* data, int length);

@@ -10,11 +10,28 @@
 #include "host/names.h"
 #include "host/text.h"
 #include "host/xml.h"
+#include "memory/bit_error_test.h"
+#include "memory/dimm/dimm_temperature_test.h"
+#include "memory/dimm/mem_bist_test.h"
+#include "memory/dimm/set_dimm_spd_info_test.h"
+#include "memory/dimm/set_dimm_spd_info_test_ipmi.h"
 #include "memory/dimm_records.h"
+#include "memory/ecc_test.h"
 #include "memory/firmware_variable.h"
 #include "memory/memory_test_component.h"
 #include "memory/memxml.h"
+#include "memory/private/address_algorithm.h"
+#include "memory/private/linux_user_space_allocator.h"
+#include "memory/private/march_algorithm.h"
+#include "memory/private/memory_test_framework.h"
 #include "memory/private/memory_usage.h"
+#include "memory/private/noise_algorithm.h"
+#include "memory/private/random_address_algorithm.h"
+#include "memory/private/sequential_read_algorithm.h"
+#include "memory/private/walk_algorithm.h"
+#include "memory/protection/zel_mirror_test.h"
+#include "memory/protection/zel_ols_test.h"
+#include "memory/protection/zel_raid_test.h"
 #include "memory/test_offer.h"
 #include "memory/total_memory_device.h"
 
@@ -55,12 +72,12 @@ bool ComponentHasEccMemory() {
     return component != nullptr && component->eccMemory;
 }
 
-MachineTestFacts GatherTestFacts(TotalMemoryDevice& device, bool catalog, SpdSource spd) {
+// The facts known before anything is reported; those of the SPD error logs follow as the
+// identification reaches them.
+MachineTestFacts GatherTestFacts(bool catalog) {
     MachineTestFacts machine;
     machine.catalog = catalog;
     machine.factory = dvmIsFactory() != 0;
-    machine.healthDriverCollection = spd == SpdSource::healthDriver;
-    if (catalog || machine.healthDriverCollection) machine.managedSpdErrorLogs = ManagedSpdErrorLogs(device);
     machine.eccMemory = ComponentHasEccMemory();
     machine.selfTestArmed = SelfTestArmed() && dvmIsSurveyOnly() == 0;
     // The panel search comes with the panel drivers; until then no machine shows a panel.
@@ -68,10 +85,50 @@ MachineTestFacts GatherTestFacts(TotalMemoryDevice& device, bool catalog, SpdSou
     return machine;
 }
 
+/// A pattern test: the memory test driver with an algorithm of its kind.
+struct PatternTest {
+    MemoryTestKind kind;
+    const char* name;
+    const char* caption;
+    const char* description;
+    TestAlgorithm* (*newAlgorithm)();
+};
+
+template <class Algorithm>
+TestAlgorithm* NewAlgorithm() {
+    return new Algorithm;
+}
+
+const PatternTest kPatternTests[] = {
+    {MemoryTestKind::addressTest, memxml::addressTest, "Address test",
+     "This test verifies the integrity of the address busses.", &NewAlgorithm<AddressAlgorithm>},
+    {MemoryTestKind::randomAddressTest, memxml::randomAddressTest, "Random address test",
+     "This test writes random data at random addresses and then verifies the data.",
+     &NewAlgorithm<RandomAddressAlgorithm>},
+    {MemoryTestKind::readTest, memxml::readTest, "Read test", "This test scans all available memory.",
+     &NewAlgorithm<SequentialReadAlgorithm>},
+    {MemoryTestKind::marchTest, memxml::marchTest, "March test",
+     "This test detects transition faults, coupling faults and linked coupling faults.", &NewAlgorithm<MarchAlgorithm>},
+    {MemoryTestKind::noiseTest, memxml::noiseTest, "Noise test",
+     "This test verifies the transition capability of the address and data busses.", &NewAlgorithm<NoiseAlgorithm>},
+    {MemoryTestKind::walkTest, memxml::walkTest, "Walk test", "This test verifies the integrity of the data busses.",
+     &NewAlgorithm<WalkAlgorithm>},
+};
+
+// Each pattern test has an allocator and an algorithm of its own.
+void AttachPatternTest(MemoryTestKind kind, TotalMemoryDevice& device, XmlObject& element) {
+    for (const PatternTest& test : kPatternTests) {
+        if (test.kind != kind) continue;
+        device.AddTestAndId(new MemoryTestFramework(test.name, Translate(test.caption), Translate(test.description),
+                                                    &device, new LinuxUserSpaceAllocator, test.newAlgorithm()),
+                            element);
+    }
+}
+
 // The one place where the identification creates the tests that the machine offers. Each is made
 // with new and handed to the device, which replaces a test of the same name, owns the new one and
 // lists its description in the element.
-void AttachTest(MemoryTestKind kind, [[maybe_unused]] TotalMemoryDevice& device, [[maybe_unused]] XmlObject& element) {
+void AttachTest(MemoryTestKind kind, TotalMemoryDevice& device, XmlObject& element) {
     switch (kind) {
         case MemoryTestKind::addressTest:
         case MemoryTestKind::randomAddressTest:
@@ -79,28 +136,35 @@ void AttachTest(MemoryTestKind kind, [[maybe_unused]] TotalMemoryDevice& device,
         case MemoryTestKind::marchTest:
         case MemoryTestKind::noiseTest:
         case MemoryTestKind::walkTest:
-            // The pattern tests attach here, each with an allocator and an algorithm of its own.
+            AttachPatternTest(kind, device, element);
             break;
         case MemoryTestKind::eccTest:
-            // The ECC test attaches here.
+            device.AddTestAndId(new EccTest(&device), element);
             break;
         case MemoryTestKind::onlineSpareTest:
+            device.AddTestAndId(new ZelOlsTest(&device), element);
+            break;
         case MemoryTestKind::mirroredTest:
+            device.AddTestAndId(new ZelMirrorTest(&device), element);
+            break;
         case MemoryTestKind::raidTest:
-            // The memory protection tests attach here.
+            device.AddTestAndId(new ZelRaidTest(&device), element);
             break;
         case MemoryTestKind::selfTest:
-            // The ROM-based self test attaches here.
+            device.AddTestAndId(new MemBistTest(&device), element);
             break;
         case MemoryTestKind::spdErrorCountIpmiTest:
+            dbgprintf("Adding Q5 only tests\n");
+            device.AddTestAndId(new SetDimmSPDInfoTestIpmi(&device), element);
+            break;
         case MemoryTestKind::spdErrorCountRomTest:
-            // The SPD error-count tests attach here, over IPMI or over ROM calls.
+            device.AddTestAndId(new SetDimmSPDInfoTest(&device), element);
             break;
         case MemoryTestKind::bitErrorTest:
-            // The bit error test attaches here.
+            device.AddTestAndId(new BitErrorTest(&device), element);
             break;
         case MemoryTestKind::dimmTemperatureTest:
-            // The DIMM temperature test attaches here.
+            device.AddTestAndId(new DimmTemperatureTest(&device), element);
             break;
         case MemoryTestKind::ledPanelTest:
             // The LED panel test attaches here.
@@ -131,8 +195,14 @@ void AddDualChannelMode(TotalMemoryDevice& device, XmlObject& element, const std
     element.AddProperty("dualInfo1", Translate("Dual Channel Memory Mode Enabled"), mode, xafNone);
 }
 
-void CollectSpd(TotalMemoryDevice& device, XmlObject& element, SpdSource spd) {
-    switch (spd) {
+void AttachStage(OfferStage stage, const MachineTestFacts& machine, TotalMemoryDevice& device, XmlObject& element) {
+    for (const MemoryTestKind kind : OfferedTests(stage, machine)) AttachTest(kind, device, element);
+}
+
+// The SPD through the management controller or the resilient-memory driver, and after it the
+// tests of the SPD error logs that the driver's collection allows.
+void CollectSpd(TotalMemoryDevice& device, XmlObject& element, MachineTestFacts& machine) {
+    switch (ChooseSpdSource(device)) {
         case SpdSource::managementController:
             dbgprintf("quenl line %d, Health driver is not available\n", __LINE__);
             device.GetResilientInfo(element);
@@ -143,11 +213,17 @@ void CollectSpd(TotalMemoryDevice& device, XmlObject& element, SpdSource spd) {
             dbgprintf("quenl line %d, Health driver is available\n", __LINE__);
             device.GetResilientInfo(element);
             device.GetSPDInfo(element);
+            machine.healthDriverCollection = true;
+            machine.managedSpdErrorLogs = ManagedSpdErrorLogs(device);
             break;
         case SpdSource::none:
             dbgprintf("quenl line %d, Health driver is not available\n", __LINE__);
             break;
     }
+    AttachStage(OfferStage::spdCollection, machine, device, element);
+}
+
+void CollectSmbusSpd(TotalMemoryDevice& device, XmlObject& element) {
     if (device.mMcpPresent) {
         dbgprintf("quenl line %d, MCP Bus is available\n", __LINE__);
         device.GetMCPSPDInfo(element);
@@ -174,7 +250,8 @@ void AddTotalSize(TotalMemoryDevice& device, XmlObject& element) {
     if (device.Is100Product()) device.GetEnabledMemorySize(element);
 }
 
-void IdentifyInstalledMemory(TotalMemoryDevice& device, XmlObject& element, const std::string& smbios, SpdSource spd) {
+void IdentifyInstalledMemory(TotalMemoryDevice& device, XmlObject& element, const std::string& smbios,
+                             MachineTestFacts& machine) {
     element.SetAttribute(xmldef::caption, device.GetCaption());
     device.GetDimmInfo(element);
     if (dvmIsFactory() != 0 && device.mCardsInstalledSupport && device.mTamselPresent)
@@ -185,29 +262,34 @@ void IdentifyInstalledMemory(TotalMemoryDevice& device, XmlObject& element, cons
     element.AddProperty(memxml::interleaved, Translate("Symmetric memory mode"),
                         YesOrNo(device.InterleaveModeIsEnabled(smbios)), xafTechnical);
     if (dvmIsOnline() != 0) GetMemoryUsageInfo(element);
-    CollectSpd(device, element, spd);
+    CollectSpd(device, element, machine);
+    CollectSmbusSpd(device, element);
     AddTotalSize(device, element);
     if (dvmIsFactory() != 0) device.GetZelConfig(element);
+    AttachStage(OfferStage::installedMemory, machine, device, element);
 }
 
 }  // namespace
 
+// Each test's description stands in the element where the step that offers it comes, so that
+// an error leaves the tests of the steps before it and none of those after.
 void TotalMemoryDevice::DoID(XmlObject& element, bool catalog) {
     GetSysCfgInfo();
     element.SetAttribute(xmldef::description, mDescription);
     element.SetAttribute(xmldef::value, Size);
     IsMemTypeDDR2FBD();
+    MachineTestFacts machine = GatherTestFacts(catalog);
     const std::string smbios = catalog ? kCatalogSmbios : dvmGetSmbiosInfo();
     // The memory tests take their chunk limits from the cache size, so it comes before them.
     GetMaxCacheSize(smbios);
-
-    const SpdSource spd = catalog ? SpdSource::none : ChooseSpdSource(*this);
-    for (const MemoryTestKind kind : OfferedTests(GatherTestFacts(*this, catalog, spd)))
-        AttachTest(kind, *this, element);
+    AttachStage(OfferStage::opening, machine, *this, element);
 
     if (catalog) {
         element.SetAttribute(xmldef::caption, Translate("Total memory"));
+        machine.managedSpdErrorLogs = ManagedSpdErrorLogs(*this);
+        AttachStage(OfferStage::catalog, machine, *this, element);
     } else {
-        IdentifyInstalledMemory(*this, element, smbios, spd);
+        IdentifyInstalledMemory(*this, element, smbios, machine);
     }
+    AttachStage(OfferStage::closing, machine, *this, element);
 }

@@ -23,8 +23,6 @@ constexpr const char* kProductNameFile = "sys/class/dmi/id/product_name";
 
 LinuxMachine::LinuxMachine(std::string root) : mRoot(std::move(root)) {
     if (mRoot.empty() || mRoot.back() != '/') mRoot += '/';
-    // Errors from before the machine was first used are not this run's.
-    mCorrectedErrorsSeen = CorrectedErrorCount();
 }
 
 std::string LinuxMachine::Path(const std::string& relative) const {

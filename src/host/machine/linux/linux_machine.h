@@ -3,7 +3,6 @@
 // ECC threshold, the memory board controller) answers "absent".
 #pragma once
 
-#include <atomic>
 #include <string>
 
 #include "host/machine/machine.h"
@@ -32,8 +31,8 @@ public:
     void WritePort(uint16_t port, int width, uint32_t value) override;
 
     uint64_t PhysicalAddress(const void* address) override;
-    /// An error that EDAC counted since the machine was created or last reported one, on the
-    /// system board and without a DIMM.
+    /// The first module in which EDAC has counted a corrected error since boot; see
+    /// linux_edac.cpp for how the kernel's numbers become board and DIMM.
     std::optional<CorrectedError> CorrectedMemoryError() override;
 
     std::optional<IpmiReply> SendIpmi(uint8_t netFn, uint8_t command, const std::vector<uint8_t>& data) override;
@@ -43,11 +42,8 @@ public:
 private:
     /// The path of a file of the kernel's trees, given relative to the root.
     std::string Path(const std::string& relative) const;
-    /// The corrected errors that EDAC's memory controllers have counted since boot.
-    uint64_t CorrectedErrorCount() const;
 
     std::string mRoot;
-    std::atomic<uint64_t> mCorrectedErrorsSeen{0};
 };
 
 }  // namespace host

@@ -39,13 +39,16 @@ void SimulatedBoardController::Read(int channel, int address, uint8_t offset, ui
     RequireChannel(channel);
     if (mOpen.count(channel) == 0)
         throw KelError("I2C Channel Not Open", strprintf("I2C channel %d is read before it is opened.", channel), "");
-    SpdEeprom* eeprom = mEeproms.OnI2c(channel, address);
-    if (eeprom == nullptr)
+    // The controller writes the offset, then reads on from it.
+    if (SpdEeprom* eeprom = mEeproms.OnI2c(channel, address)) {
+        eeprom->Seek(offset);
+        eeprom->Read(buffer, static_cast<size_t>(count));
+    } else if (const ThermalSensor* sensor = mEeproms.SensorOnI2c(channel, address)) {
+        sensor->Read(offset, buffer, static_cast<size_t>(count));
+    } else {
         throw KelError("No ACK From I2C Device",
                        strprintf("Nothing answered at address %02X on I2C channel %d.", address, channel), "");
-    // The controller writes the offset, then reads on from it.
-    eeprom->Seek(offset);
-    eeprom->Read(buffer, static_cast<size_t>(count));
+    }
 }
 
 void SimulatedBoardController::Close(int channel) {

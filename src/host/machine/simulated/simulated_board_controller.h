@@ -1,6 +1,7 @@
 // The memory board controller of a simulated machine: I2C channels on which the DIMMs' SPD
-// EEPROMs answer, and the scan chain's board bits. A channel is opened before it is read and
-// closed after; the controller keeps count, so that a test sees a channel left open.
+// EEPROMs and thermal sensors answer, and the scan chain's board bits. A channel is opened before
+// it is read and closed after; the controller keeps count, so that a test sees a channel left
+// open.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // the resilient-memory driver by board and DIMM, behind the memory board controller by I2C
 // channel and address, on the management controller's private buses, and on the SMBus. One
 // EEPROM reached by two roads is one part: what is written through one reads back through the
-// other.
+// other. Behind the board controller a DIMM's thermal sensor may answer beside its EEPROM.
 #pragma once
 
 #include <deque>
@@ -11,6 +11,7 @@
 
 #include "host/machine/simulated/simulated_subject.h"
 #include "host/machine/simulated/spd_eeprom.h"
+#include "host/machine/simulated/thermal_sensor.h"
 
 namespace host {
 
@@ -23,8 +24,12 @@ public:
     SpdEeprom* OnI2c(int channel, int address);
     SpdEeprom* OnIpmiBus(int channel, int bus, int address);
     SpdEeprom* OnSmbus(int address);
+    ThermalSensor* SensorOnI2c(int channel, int address);
 
 private:
+    /// The thermal sensor beside the EEPROM that the element describes.
+    void PlaceSensor(const DescriptionElement& element);
+
     using Dimm = std::pair<int, int>;             // board (0 the system board), DIMM from 1
     using I2cPlace = std::pair<int, int>;         // channel, address
     using IpmiPlace = std::tuple<int, int, int>;  // channel, private bus, address
@@ -34,6 +39,8 @@ private:
     std::map<I2cPlace, SpdEeprom*> mByI2c;
     std::map<IpmiPlace, SpdEeprom*> mByIpmi;
     std::map<int, SpdEeprom*> mBySmbus;
+    std::deque<ThermalSensor> mSensors;
+    std::map<I2cPlace, ThermalSensor*> mSensorsByI2c;
 };
 
 }  // namespace host

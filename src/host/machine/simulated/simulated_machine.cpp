@@ -47,6 +47,7 @@ void SimulatedMachine::Load(const DescriptionElement& machine) {
         {"boardController", &mBoardController},
         {"smbusController", &mSmbusController},
         {"variable", &mVariables},
+        {"firmware", &mFirmware},
         {"ecc", &mEcc},
     };
     const std::vector<DescriptionElement> elements = machine.Children();
@@ -137,6 +138,17 @@ bool SimulatedMachine::CardAndDimmCount(int& cards, int& dimms, int& first) {
     return mModes.health && mResilientMemory.CardAndDimmCount(cards, dimms, first);
 }
 
+bool SimulatedMachine::HasManagementEvent(uint16_t eventClass, uint16_t code) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    return mModes.health && mResilientMemory.HasEvent(eventClass, code);
+}
+
+std::optional<int> SimulatedMachine::InjectMemoryErrors() {
+    const std::lock_guard<std::mutex> lock(mLock);
+    if (!mModes.health) return std::nullopt;
+    return mResilientMemory.InjectErrors();
+}
+
 std::optional<uint8_t> SimulatedMachine::ReadSpdByte(int board, int dimm, int offset) {
     const std::lock_guard<std::mutex> lock(mLock);
     SpdEeprom* eeprom = mEeproms.AtDimm(board, dimm);
@@ -148,8 +160,7 @@ bool SimulatedMachine::WriteSpdByte(int board, int dimm, int offset, uint8_t val
     const std::lock_guard<std::mutex> lock(mLock);
     SpdEeprom* eeprom = mEeproms.AtDimm(board, dimm);
     if (eeprom == nullptr || offset < 0 || offset >= static_cast<int>(SpdEeprom::kBytes)) return false;
-    eeprom->WriteByte(static_cast<uint8_t>(offset), value);
-    return true;
+    return eeprom->WriteByte(static_cast<uint8_t>(offset), value);
 }
 
 std::optional<IpmiReply> SimulatedMachine::SendIpmi(uint8_t netFn, uint8_t command, const std::vector<uint8_t>& data) {
@@ -167,6 +178,15 @@ bool SimulatedMachine::SetVariable(const std::string& name, const std::vector<ui
     const std::lock_guard<std::mutex> lock(mLock);
     mVariables.Set(name, value);
     return true;
+}
+
+void SimulatedMachine::Reboot() {
+    const std::lock_guard<std::mutex> lock(mLock);
+    if (mFirmware.Present()) {
+        mFirmware.Reboot();
+    } else {
+        Machine::Reboot();
+    }
 }
 
 void SimulatedMachine::OpenI2cChannel(int channel) {

@@ -43,6 +43,11 @@
 //   image, a file of 256 bytes, or data, up to 256 bytes in hexadecimal as for <structure>, the
 //   rest erased (0xFF). Board 0 is the system board, n memory board n; DIMMs count from 1.
 //   Reads go on from where the last one stopped, as the part's address register does.
+//   writeProtected="1" makes the part refuse every write, by ROM call or IPMI.
+//   thermalSensor="0x01F0" gives the DIMM a JC-42.4 thermal sensor on the EEPROM's I2C channel at
+//   its address less 0x70 (0xA0 gives 0x30), whose temperature register (5) holds that word: the
+//   alarm flags in bits 15 to 13, then sixteenths of a degree Celsius in two's complement, so
+//   that 0x01F0 is 31 degrees, 0x05F0 95 and 0x1FF8 -0.5. Its other registers read 0.
 //
 // <resilientMemory> is the resilient-memory driver, which answers while health is "1":
 //     <resilientMemory cards="2" dimms="4" first="0">
@@ -58,16 +63,36 @@
 //   answer the DIMM call for that board and DIMM: present (default "1") and validSpd (default
 //   present) set the record's flags, and a valid SPD is read from the <eeprom> at that board and
 //   DIMM when the call is made.
+//   The driver also keeps the management event log and reaches the firmware's error injection:
+//     <resilientMemory>
+//       <event class="3" code="1"/>
+//       <injection result="0">
+//         <event class="3" code="8" after="20000"/>
+//         <record kind="status" data="08" after="20000"/>
+//         <record kind="dimmStatus" cartridge="1" dimm="1" after="20000"/>
+//       </injection>
+//     </resilientMemory>
+//   An <event> is one event of the log by its class and code, logged from the start. <injection>
+//   is what injecting memory errors does: result is the firmware's status (default 0; a negative
+//   number is written with its sign). An injection that succeeds starts the changes of its
+//   children, each once its after milliseconds (default 0) have passed on the machine's clock:
+//   an <event> is logged, a <record> replaces the record of its kind, cartridge and DIMM, or,
+//   without data, the driver no longer answers for it; of two changes of one record, the later
+//   one holds. The first injection that succeeds starts the changes, later ones add nothing.
+//   Without <injection> the driver takes no injection request.
 //
 // <boardController channels="4" scanChain="0x40"/> is the memory board controller, with I2C
 // channels 0 to channels - 1 and the scan chain's board bits (0x40 board 1 missing, 0x80 board
 // 2 missing; default 0). A channel must be opened before it is read and is open once at a time;
-// an address where no <eeprom> answers raises "No ACK From I2C Device".
+// an address where no <eeprom> or thermal sensor answers raises "No ACK From I2C Device".
 //
 // With ipmi="1" a management controller answers IPMI requests: a Master Write-Read (network
 // function 0x06, command 0x52) on a private bus from the <eeprom> at its channel, bus and
 // address, with completion code 0; a device that is not there with 0x83, any other request with
-// 0xC1.
+// 0xC1. The OEM request of the SPD error log (network function 0x36, command 0x07) reaches the
+// <eeprom> at a board and DIMM: data 1 (read), board, DIMM, SPD byte, 1 answers 1 and the byte;
+// 2 (write), board, DIMM, SPD byte, 1, value writes it. No EEPROM there answers 0xCB, a
+// write-protected one refuses the write with 0xD5.
 //
 // <smbusController ioBase="0xE400"/> is the SMBus host controller, 64 byte registers from its
 // I/O base: writing protocol 7 to base + 0 reads the byte at the offset in base + 3 from the
@@ -76,6 +101,22 @@
 //
 // <variable name="VZTMTE" data="01"/> is one firmware variable, its bytes in hexadecimal; a
 // variable that is set reads back.
+//
+// <firmware selfTest="fails"> is the system firmware's part of a reboot, after which the machine
+// runs on; without <firmware> the machine cannot be restarted. While the memory self test is
+// armed (the first byte of VZTDIAG is 1) each reboot runs the tests that VZTMTC selects and
+// writes VZTMTF, the mask of those completed, and VZTMTR, the error count and records:
+//     <firmware selfTest="fails">
+//       <error board="1" dimm="2" type="correctable" dq="5" address="0x7F3A1000"
+//              data="0x00000000FFFFFFFF"/>
+//     </firmware>
+//   selfTest "passes" (the default) completes every test and finds nothing; "incomplete"
+//   completes only those also in its mask completed (default 0) and finds nothing; "fails"
+//   completes every test and reports one record for each <error>, in order, 255 at most. An
+//   <error> names the failing module by board and dimm, and its type is "correctable" or
+//   "uncorrectable" (default); dq, the failing data line, address and data, what was read, are
+//   given when the firmware knows them. Each record names the first selected test, the seed of
+//   VZTMTS and the first loop.
 //
 // <ecc threshold="16"><corrected board="1" dimm="2"/></ecc> gives the firmware's ECC threshold,
 // which reads back what is set, and optionally a corrected error that it reports.
@@ -96,6 +137,7 @@
 #include "host/machine/simulated/simulated_clock.h"
 #include "host/machine/simulated/simulated_ecc.h"
 #include "host/machine/simulated/simulated_eeproms.h"
+#include "host/machine/simulated/simulated_firmware.h"
 #include "host/machine/simulated/simulated_management_controller.h"
 #include "host/machine/simulated/simulated_pci.h"
 #include "host/machine/simulated/simulated_ports.h"
@@ -153,6 +195,11 @@ public:
     std::string ResilientMemoryXml() override;
     bool ReadResMemRecord(ResMemRecord kind, int cartridge, int dimm, std::vector<uint8_t>& out) override;
     bool CardAndDimmCount(int& cards, int& dimms, int& first) override;
+    /// The management driver's event log: true when it holds an event of that class and code.
+    bool HasManagementEvent(uint16_t eventClass, uint16_t code);
+    /// Has the firmware inject memory errors, as its test call or the board's injection switch
+    /// does: the firmware's status, or nullopt when no driver takes the request.
+    std::optional<int> InjectMemoryErrors();
 
     std::optional<uint8_t> ReadSpdByte(int board, int dimm, int offset) override;
     bool WriteSpdByte(int board, int dimm, int offset, uint8_t value) override;
@@ -161,6 +208,8 @@ public:
 
     std::optional<std::vector<uint8_t>> GetVariable(const std::string& name) override;
     bool SetVariable(const std::string& name, const std::vector<uint8_t>& value) override;
+    /// Runs the firmware's part of a restart; refuses as any machine does without a firmware.
+    void Reboot() override;
 
     bool HasBoardController() override { return mBoardController.Present(); }
     void OpenI2cChannel(int channel) override;
@@ -189,11 +238,12 @@ private:
     SimulatedPci mPci;
     SimulatedPorts mPorts;
     SimulatedEeproms mEeproms;  // before the buses that reach them
-    SimulatedResilientMemory mResilientMemory{mEeproms};
+    SimulatedResilientMemory mResilientMemory{mEeproms, mClock};
     SimulatedBoardController mBoardController{mEeproms};
     SimulatedManagementController mManagementController{mEeproms};
     SimulatedSmbusController mSmbusController{mEeproms};
     SimulatedVariables mVariables;
+    SimulatedFirmware mFirmware{mVariables};
     SimulatedEcc mEcc;
 };
 

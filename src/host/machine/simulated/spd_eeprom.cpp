@@ -10,7 +10,7 @@ constexpr uint8_t kErased = 0xFF;
 
 }  // namespace
 
-SpdEeprom::SpdEeprom(const std::vector<uint8_t>& image) {
+SpdEeprom::SpdEeprom(const std::vector<uint8_t>& image, bool writeProtected) : mWriteProtected(writeProtected) {
     mBytes.fill(kErased);
     std::copy_n(image.begin(), std::min(image.size(), kBytes), mBytes.begin());
 }
@@ -24,9 +24,11 @@ uint8_t SpdEeprom::ReadByte(uint8_t offset) {
     return mBytes[mAddress++];
 }
 
-void SpdEeprom::WriteByte(uint8_t offset, uint8_t value) {
+bool SpdEeprom::WriteByte(uint8_t offset, uint8_t value) {
+    if (mWriteProtected) return false;
     mBytes[offset] = value;
     mAddress = static_cast<uint8_t>(offset + 1);
+    return true;
 }
 
 }  // namespace host

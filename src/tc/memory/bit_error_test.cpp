@@ -1,0 +1,84 @@
+// The bit error test: each readable DIMM's SPD error log, read in the layout of its memory type.
+#include "memory/bit_error_test.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "host/errors.h"
+#include "host/hardware.h"
+#include "host/text.h"
+#include "memory/dimm_records.h"
+#include "memory/memory_utilities.h"
+#include "memory/memxml.h"
+#include "memory/spd/spd_info.h"
+#include "memory/spd/spd_layout.h"
+#include "memory/total_memory_device.h"
+
+ClassRegistrar<BitErrorTest> BitErrorTestClassRegistrar;
+
+namespace {
+
+constexpr uint32_t kModulePresent = 1;
+
+/// What one DIMM's SPD error log says.
+enum class ErrorLog { absent, clean, recordsError };
+
+// The log lies where the module's memory type keeps it. Without its signature the status bytes
+// are whatever the module's maker left in them, and say nothing.
+ErrorLog ReadErrorLog(const MemDevice& record, const unsigned char* image) {
+    const bool fullyBuffered = SpdInfo::IsFullyBufferedDimm(image);
+    const spd::ErrorLogLayout& layout = fullyBuffered ? spd::kFullyBufferedLog : spd::kDdr2Log;
+    if (!std::equal(std::begin(spd::kLogSignature), std::end(spd::kLogSignature), image + layout.signature))
+        return ErrorLog::absent;
+    const std::unique_ptr<SpdInfo> info =
+        fullyBuffered ? std::make_unique<FbdSpdInfo>(record.bankNumber, record.moduleNumber, image, nullptr)
+                      : std::make_unique<SpdInfo>(record.bankNumber, record.moduleNumber, image, nullptr);
+    const bool error =
+        SpdStatusRecordsError(info->GetSingleBitThresholdStatus()) || SpdStatusRecordsError(info->GetMultiBitStatus());
+    return error ? ErrorLog::recordsError : ErrorLog::clean;
+}
+
+std::string Location(const MemDevice& record) {
+    return strprintf("%s: %d, %s: %d", Translate("Board").c_str(), record.bankNumber, Translate("DIMM").c_str(),
+                     record.moduleNumber);
+}
+
+}  // namespace
+
+BitErrorTest::BitErrorTest(TotalMemoryDevice* device) : Stored(memxml::bitErrorTest, device) {}
+
+void BitErrorTest::SetParameters() {
+    caption = Translate("Bit Error test");
+    description = Translate("This test reports any Bit errors that have been logged by the system.");
+    complete = singleThread = true;
+}
+
+// Every DIMM is read, so that the failure names each one whose log records an error.
+bool BitErrorTest::DoRun(const XmlObject&) {
+    auto* memory = dynamic_cast<TotalMemoryDevice*>(GetDevice());
+    if (memory == nullptr) throw KelError("Internal Error, Device not created", "", "");
+
+    int read = 0, logs = 0;
+    std::string failing;
+    for (MemDevice* record : DimmRecords()) {
+        if (record == nullptr) continue;
+        _RESMEM_DIMM_CONFIG dimm{};
+        // Boards count from the system board's 0, the SPD readers' cards from its -1.
+        if (!memory->GetDimmSPDInfo(record->bankNumber - 1, record->moduleNumber, &dimm, record)) continue;
+        if (dimm.ulPresent != kModulePresent || dimm.ulValidSPD == 0) continue;
+        ++read;
+        const ErrorLog log = ReadErrorLog(*record, dimm.spd);
+        if (log == ErrorLog::absent) continue;
+        ++logs;
+        if (log == ErrorLog::clean) continue;
+        dbgprintf("quenl line %d, Bit error logged on board %d, DIMM %d\n", __LINE__, record->bankNumber,
+                  record->moduleNumber);
+        failing += (failing.empty() ? "" : "; ") + Location(*record);
+    }
+    output << strprintf("%s: %d, %s: %d", Translate("DIMMs read").c_str(), read, Translate("Error logs").c_str(), logs);
+    if (!failing.empty()) throw KelError(Translate("Single or Multiple bit error occurs"), failing, "");
+    return true;
+}

@@ -1,0 +1,50 @@
+// The DIMM temperature test: the thermal sensors of the DIMMs behind the memory board
+// controller, against the operator's limits.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/numeric_parameter.h"
+#include "framework/test.h"
+#include "host/xml.h"
+
+class MemDevice;
+class MemoryTestComponent;
+class TamselController;
+class TotalMemoryDevice;
+
+/// Fails when a module's sensor reads outside the operator's limits.
+class DimmTemperatureTest : public Stored<DimmTemperatureTest, Test> {  // CreateCopy, CopyFromPointer
+public:
+    DimmTemperatureTest();
+    explicit DimmTemperatureTest(TotalMemoryDevice* device);
+    /// The copy starts with limits of its own, which SetParameters declares before a run.
+    DimmTemperatureTest(const DimmTemperatureTest& other);
+    DimmTemperatureTest& operator=(const DimmTemperatureTest& other);
+
+    /// The test part, then the failure code.
+    void ReadAndWrite(ptstream& stream, direction dir, unsigned int version) override;
+    const char* GetRealClassName() const override { return "DimmTemperatureTest"; }
+    bool LocksDevice() override { return true; }
+    void SetParameters() override;
+    bool DoRun(const XmlObject& command) override;
+
+    /// The walk over the DIMMs: true, or a KelError for the first that is out of range.
+    bool ProcessErrors();
+    bool GetCardAndDimmCnt(int& cards, int& dimms, int& start);
+
+private:
+    /// Reads the DIMM's sensor and judges it; a sensor that does not answer is left out.
+    void CheckDimm(TamselController& controller, const MemDevice& record);
+
+    uint8_t mBoard = 0;
+    uint8_t mDimm = 0;
+    NumericParameter<int> mVerifyDimmTempMin;
+    NumericParameter<int> mVerifyDimmTempMax;
+    uint32_t errorCode = 0;
+    TotalMemoryDevice* mpMemoryDevice = nullptr;
+    MemoryTestComponent* mpMemTestComp = nullptr;
+    // The limits of the run in whole degrees Celsius, both included.
+    int mMinDimmTemp = 0;
+    int mMaxDimmTemp = 0;
+};

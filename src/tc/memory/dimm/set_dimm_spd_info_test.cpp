@@ -1,0 +1,26 @@
+#include "memory/dimm/set_dimm_spd_info_test.h"
+
+#include "memory/total_memory_device.h"
+
+ClassRegistrar<SetDimmSPDInfoTest> SetDimmSPDInfoTestClassRegistrar;
+
+const SpdErrorCountTest::Reporting& SetDimmSPDInfoTest::GetReporting() const {
+    // The whole of every byte counts, and a failing one shows as read.
+    static constexpr Reporting kRomCalls{0xFF, "", false, ""};
+    return kRomCalls;
+}
+
+const spd::ErrorLogLayout& SetDimmSPDInfoTest::LogLayout(const _RESMEM_DIMM_CONFIG&) const {
+    return mpMemoryDevice != nullptr && mpMemoryDevice->mDdr2Fbd ? spd::kFullyBufferedLog : spd::kDdr2Log;
+}
+
+bool SetDimmSPDInfoTest::WriteLogByte() {
+    _SPDTLQVALUE request{value, offset, dimm, board};
+    return dvmPutSPDValue(&request) != 0;
+}
+
+std::optional<uint8_t> SetDimmSPDInfoTest::ReadLogByte() {
+    _SPDTLQVALUE request{0, offset, dimm, board};
+    if (dvmReadSingleSPDValue(&request) == 0) return std::nullopt;
+    return request.value;
+}

@@ -1,0 +1,98 @@
+// The ECC test's three sources in their order, and the error that the first one with an error
+// gives.
+#include "memory/ecc_test.h"
+
+#include <optional>
+#include <string>
+
+#include "host/errors.h"
+#include "host/hardware.h"
+#include "host/names.h"
+#include "host/text.h"
+#include "memory/memory_test_component.h"
+#include "memory/memory_utilities.h"
+#include "memory/memxml.h"
+#include "memory/private/mem_ecc.h"
+#include "memory/total_memory_device.h"
+
+ClassRegistrar<EccTest> EccTestClassRegistrar;
+
+namespace {
+
+struct DimmLocation {
+    int board;
+    int dimm;
+};
+
+// The firmware's report stands unless the DIMM keeps an error log of its own that records nothing.
+std::optional<DimmLocation> FirmwareReport() {
+    _CORRECTED_MEMORY_INFO info{};
+    if (dvmWasMemoryCorrected(&info) && ErrorMatchesSpdInfo(info.board, info.dimm))
+        return DimmLocation{info.board, info.dimm};
+    return std::nullopt;
+}
+
+// A decoder of its own for every run: the controllers whose status the decoder clears show an
+// error to the run that first reads it.
+std::optional<DimmLocation> ControllerReport(MemoryTestComponent& component, TotalMemoryDevice& device) {
+    MemEcc decoder(component.pMemDevices.data(), component.MemDeviceCount, &device);
+    if (decoder.IsEccPresent()) return DimmLocation{decoder.mBoard, decoder.mDimm};
+    return std::nullopt;
+}
+
+// Sensor type 0Ch of the IPMI specification, memory, and the offsets of its events that are
+// ECC errors; the host writes both in hexadecimal without leading zeros.
+constexpr char kMemorySensor[] = "C";
+struct EccEvent {
+    const char* offset;
+    const char* title;
+};
+constexpr EccEvent kEccEvents[] = {
+    {"0", "Correctable ECC Events occurred in SEL log"},
+    {"1", "Uncorrectable ECC Events occurred in SEL log"},
+    {"5", "Correctable ECC Events logging limit reached in SEL log"},
+};
+
+/// The title of the first ECC event in the system event log, or null when it holds none. A log
+/// that cannot be read to its end raises: what was not read may hold the error.
+const char* FirstEccEventTitle() {
+    XmlObject log(dvmSelGetLog(true));
+    for (const XmlObject* record : log.FindMatchingObjects(xmldef::structure, "")) {
+        if (record->GetProperty("sensorTypeCode") != kMemorySensor) continue;
+        const std::string offset = record->GetProperty("sensorSpecOffset");
+        for (const EccEvent& event : kEccEvents)
+            if (offset == event.offset) return event.title;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+EccTest::EccTest(TotalMemoryDevice* device) : Stored(memxml::eccTest, device) {}
+
+void EccTest::SetParameters() {
+    caption = Translate("ECC test");
+    description = Translate("This test reports any ECC errors that have been logged by the system.");
+    complete = singleThread = fieldtest = true;
+}
+
+bool EccTest::DoRun(const XmlObject&) {
+    auto* memory = dynamic_cast<TotalMemoryDevice*>(GetDevice());
+    MemoryTestComponent* component = GetMemoryTestComponent();
+    // The decoder reads the device's ECC method and the component's records.
+    if (memory == nullptr || component == nullptr) throw KelError("Internal Error, Device not created", "", "");
+
+    std::optional<DimmLocation> failing = FirmwareReport();
+    if (!failing) failing = ControllerReport(*component, *memory);
+    if (failing) {
+        dbgprintf("quenl line %d, ECC error on board %d, DIMM %d\n", __LINE__, failing->board, failing->dimm);
+        throw KelError("Error correction code",
+                       strprintf("%s: %d, %s: %d", Translate("Board").c_str(), failing->board,
+                                 Translate("DIMM").c_str(), failing->dimm),
+                       "");
+    }
+
+    if (!dvmIsIpmiAvailable()) return true;
+    if (const char* title = FirstEccEventTitle()) throw KelError(Translate(title), "", "");
+    return true;
+}

@@ -1,0 +1,136 @@
+#include "memory/bit_error_test.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+
+#include "memory/support/logged_error_bench.h"
+
+namespace {
+
+using logged_error_bench::Outcome;
+using testing::HasSubstr;
+
+using Image = std::array<uint8_t, 256>;
+
+constexpr uint8_t kDdr2 = 8, kFbDimm = 9, kDdr3 = 11;
+constexpr char kBitError[] = "Single or Multiple bit error occurs";
+
+/// Where an image keeps its error log: the signature and the two status bytes.
+struct LogPlace {
+    int signature, singleBit, multiBit;
+};
+constexpr LogPlace kDdr2Place{142, 177, 178}, kFullyBufferedPlace{190, 218, 219};
+
+/// An image of the memory type, zero but for the bytes given.
+Image SpdImage(uint8_t memoryType, std::initializer_list<std::pair<int, uint8_t>> bytes = {}) {
+    Image image{};
+    image[2] = memoryType;
+    for (const auto& [offset, value] : bytes) image[offset] = value;
+    return image;
+}
+
+/// The image with an error log at the place, holding the two statuses.
+Image WithLog(Image image, const LogPlace& place, uint8_t singleBit, uint8_t multiBit) {
+    image[place.signature] = '$';
+    image[place.signature + 1] = 0x0E;
+    image[place.signature + 2] = 0x11;
+    image[place.singleBit] = singleBit;
+    image[place.multiBit] = multiBit;
+    return image;
+}
+
+class BitErrorTestRun : public logged_error_bench::Bench {
+protected:
+    BitErrorTestRun() {
+        machine.health = true;
+        device.AddTest(new BitErrorTest(&device));
+    }
+};
+
+TEST_F(BitErrorTestRun, FailsWhenEitherStatusOfADimmsOwnLogRecordsAnError) {
+    const struct {
+        const char* what;
+        Image image;
+        bool fails;
+    } cases[] = {
+        {"clear statuses", WithLog(SpdImage(kDdr2), kDdr2Place, 0x00, 0x00), false},
+        {"erased statuses", WithLog(SpdImage(kDdr2), kDdr2Place, 0xFF, 0xFF), false},
+        {"statuses with their low three bits set", WithLog(SpdImage(kDdr2), kDdr2Place, 0x0F, 0x07), false},
+        {"a single-bit error alone", WithLog(SpdImage(kDdr2), kDdr2Place, 0x01, 0x00), true},
+        {"a multi-bit error alone", WithLog(SpdImage(kDdr2), kDdr2Place, 0x00, 0x06), true},
+        {"statuses without a log", SpdImage(kDdr2, {{177, 0x01}, {178, 0x01}}), false},
+        {"a DDR3 log in the fully buffered place", WithLog(SpdImage(kDdr3), kFullyBufferedPlace, 0x00, 0x03), true},
+        {"an FB-DIMM log", WithLog(SpdImage(kFbDimm), kFullyBufferedPlace, 0x02, 0xFF), true},
+        {"a DDR2 module with its log in the fully buffered place",
+         WithLog(SpdImage(kDdr2), kFullyBufferedPlace, 0x00, 0x01), true},
+        // Each layout reads its own place only.
+        {"a DDR3 module with errors in the DDR2 place",
+         WithLog(WithLog(SpdImage(kDdr3), kDdr2Place, 0x01, 0x01), kFullyBufferedPlace, 0x00, 0x00), false},
+        {"a DDR2 module with errors in the fully buffered place only",
+         WithLog(SpdImage(kDdr2, {{218, 0x01}, {219, 0x01}}), kDdr2Place, 0x00, 0x00), false},
+    };
+    AddRecord(1, 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        machine.SetDriverDimm(1, 2, c.image);
+        const Outcome outcome = Run("BitErrorTest");
+        EXPECT_EQ(outcome.state, c.fails ? "failed" : "passed");
+        EXPECT_EQ(outcome.errorTitle, c.fails ? kBitError : "");
+        if (c.fails) {
+            EXPECT_THAT(outcome.errorText, HasSubstr("Board: 1, DIMM: 2"));
+        }
+    }
+}
+
+TEST_F(BitErrorTestRun, ReadsEveryDimmWithValidSpdAndNamesEachOneInError) {
+    const Image failing = WithLog(SpdImage(kDdr3), kFullyBufferedPlace, 0x01, 0x00);
+    const Image clean = WithLog(SpdImage(kDdr3), kFullyBufferedPlace, 0x00, 0x00);
+    AddRecord(0, 1);
+    AddRecord(1, 1);
+    AddRecord(1, 2);
+    AddRecord(2, 1);
+    AddRecord(2, 2);
+    machine.SetDriverDimm(0, 1, failing);
+    machine.SetDriverDimm(1, 1, clean);
+    machine.SetDriverDimm(1, 2, failing, false);  // not read, so not judged
+    machine.SetDriverDimm(2, 1, SpdImage(kDdr3));
+    machine.SetDriverDimm(2, 2, failing);
+
+    const Outcome outcome = Run("BitErrorTest");
+    EXPECT_EQ(outcome.errorTitle, kBitError);
+    EXPECT_THAT(outcome.errorText, HasSubstr("Board: 0, DIMM: 1; Board: 2, DIMM: 2"));
+    EXPECT_THAT(outcome.errorText, testing::Not(HasSubstr("Board: 1")));
+    EXPECT_EQ(outcome.output, "DIMMs read: 4, Error logs: 3");
+}
+
+TEST_F(BitErrorTestRun, WithoutAnySpdToReadItPassesAndSaysSo) {
+    AddRecord(1, 1);
+    const Outcome outcome = Run("BitErrorTest");
+    EXPECT_EQ(outcome.state, "passed");
+    EXPECT_EQ(outcome.output, "DIMMs read: 0, Error logs: 0");
+}
+
+TEST_F(BitErrorTestRun, IsACompleteTestThatHoldsItsDevice) {
+    ::Test& test = *device.FindTest("BitErrorTest");
+    const XmlObject description(test.GetXmlString());
+    EXPECT_EQ(description.GetAttributeValue(xmldef::caption, ""), "Bit Error test");
+    EXPECT_EQ(description.GetAttributeValue(xmldef::description, ""),
+              "This test reports any Bit errors that have been logged by the system.");
+    for (const char* flag : {"interactive", "requiresMedia", "requiresEquipment", "requiresWindow", "quick",
+                             "localOnly", "fieldtest", "destructive", "romTest"})
+        EXPECT_EQ(description.GetAttributeValue(flag, ""), "0") << flag;
+    for (const char* flag : {"complete", "singleThread"})
+        EXPECT_EQ(description.GetAttributeValue(flag, ""), "1") << flag;
+    EXPECT_TRUE(test.LocksDevice());
+}
+
+TEST_F(BitErrorTestRun, IsStoredAsTheTestPartAlone) {
+    logged_error_bench::ExpectStoredAsTheTestPartAlone<BitErrorTest>("BitErrorTest");
+}
+
+}  // namespace

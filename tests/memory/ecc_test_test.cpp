@@ -1,0 +1,147 @@
+#include "memory/ecc_test.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "memory/support/logged_error_bench.h"
+
+namespace {
+
+using logged_error_bench::Event;
+using logged_error_bench::kMemorySensor;
+using logged_error_bench::kTemperatureSensor;
+using logged_error_bench::Outcome;
+using testing::HasSubstr;
+
+constexpr uint64_t kGiB = 1024 * 1024;          // in kilobytes, the records' unit
+constexpr uint32_t kInSecondDimm = 0x60000000;  // 1.5 GiB: board 1, DIMM 2
+
+constexpr char kEcc[] = "Error correction code";
+constexpr char kCorrectable[] = "Correctable ECC Events occurred in SEL log";
+constexpr char kUncorrectable[] = "Uncorrectable ECC Events occurred in SEL log";
+constexpr char kLimitReached[] = "Correctable ECC Events logging limit reached in SEL log";
+
+class EccTestRun : public logged_error_bench::Bench {
+protected:
+    EccTestRun() {
+        AddRecord(1, 1, 0, kGiB);
+        AddRecord(1, 2, kGiB, 2 * kGiB);
+        device.AddTest(new EccTest(&device));
+    }
+};
+
+TEST_F(EccTestRun, TheFirmwareAndThenTheChipsetNameTheDimm) {
+    const struct {
+        const char* what;
+        std::optional<host::CorrectedError> firmware;
+        bool contradicted;     // the reported DIMM's SPD error log exists and records nothing
+        bool chipset;          // the host bridge logged an error in board 1, DIMM 2
+        const char* location;  // nullptr: passed
+    } cases[] = {
+        {"nothing", {}, false, false, nullptr},
+        {"the firmware", host::CorrectedError{1, 1}, false, false, "Board: 1, DIMM: 1"},
+        {"the firmware before the chipset", host::CorrectedError{1, 1}, false, true, "Board: 1, DIMM: 1"},
+        {"the chipset", {}, false, true, "Board: 1, DIMM: 2"},
+        {"the chipset when the DIMM contradicts the firmware", host::CorrectedError{1, 1}, true, true,
+         "Board: 1, DIMM: 2"},
+        {"nothing when the DIMM contradicts the firmware", host::CorrectedError{1, 1}, true, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        machine.corrected = c.firmware;
+        machine.spd.clear();
+        if (c.contradicted) machine.SetSpdErrorLog(1, 1, 0x00, 0xFF);
+        machine.ForgetEccLog();
+        if (c.chipset) machine.LogEccErrorAt(kInSecondDimm);
+
+        const Outcome outcome = Run("eccTest");
+        EXPECT_EQ(outcome.state, c.location != nullptr ? "failed" : "passed");
+        EXPECT_EQ(outcome.errorTitle, c.location != nullptr ? kEcc : "");
+        if (c.location != nullptr) {
+            EXPECT_THAT(outcome.errorText, HasSubstr(c.location));
+        }
+        // Only the decoder clears the controller's log: after the firmware's report it is not read.
+        if (c.chipset) {
+            EXPECT_EQ(machine.EccErrorLogged(), c.firmware && !c.contradicted);
+        }
+    }
+}
+
+TEST_F(EccTestRun, TheEventLogReportsItsFirstEccEvent) {
+    const struct {
+        const char* what;
+        std::vector<Event> events;
+        const char* title;  // nullptr: passed
+    } cases[] = {
+        {"no events", {}, nullptr},
+        {"memory events other than ECC errors, and other sensors",
+         {{kMemorySensor, 2}, {kMemorySensor, 3}, {kMemorySensor, 4}, {kTemperatureSensor, 0}, {0x1C, 0}},
+         nullptr},
+        {"a correctable error", {{kMemorySensor, 0}}, kCorrectable},
+        {"an uncorrectable error", {{kMemorySensor, 1}}, kUncorrectable},
+        {"the logging limit", {{kMemorySensor, 5}}, kLimitReached},
+        {"several", {{kMemorySensor, 3}, {kMemorySensor, 1}, {kMemorySensor, 0}, {kMemorySensor, 5}}, kUncorrectable},
+    };
+    machine.ipmi = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        machine.events = c.events;
+        const Outcome outcome = Run("eccTest");
+        EXPECT_EQ(outcome.state, c.title != nullptr ? "failed" : "passed");
+        EXPECT_EQ(outcome.errorTitle, c.title != nullptr ? c.title : "");
+    }
+}
+
+TEST_F(EccTestRun, TheEventLogIsAskedLastAndOnlyWithAManagementController) {
+    machine.events = {{kMemorySensor, 0}};
+    EXPECT_EQ(Run("eccTest").state, "passed");  // no controller: the log is not read
+
+    machine.ipmi = true;
+    machine.corrected = host::CorrectedError{1, 1};
+    EXPECT_EQ(Run("eccTest").errorTitle, kEcc);
+    machine.SetSpdErrorLog(1, 1, 0x00, 0x00);  // the DIMM contradicts the firmware
+    EXPECT_EQ(Run("eccTest").errorTitle, kCorrectable);
+}
+
+TEST_F(EccTestRun, AnEventLogThatCannotBeReadToItsEndIsAnError) {
+    machine.ipmi = true;
+    machine.events = {{kMemorySensor, 2}, {kMemorySensor, 0}};
+    machine.controllerAnswersLeft = 2;  // the log's size and its first record
+    const Outcome outcome = Run("eccTest");
+    EXPECT_EQ(outcome.state, "failed");
+    EXPECT_EQ(outcome.errorTitle, "System Event Log Not Readable");
+}
+
+TEST_F(EccTestRun, EachRunReadsTheChipsetAfresh) {
+    machine.LogEccErrorAt(kInSecondDimm);
+    EXPECT_EQ(Run("eccTest").errorTitle, kEcc);
+    // The decoder cleared what it reported.
+    EXPECT_EQ(Run("eccTest").state, "passed");
+    machine.LogEccErrorAt(0x100000);
+    const Outcome again = Run("eccTest");
+    EXPECT_EQ(again.errorTitle, kEcc);
+    EXPECT_THAT(again.errorText, HasSubstr("Board: 1, DIMM: 1"));
+}
+
+TEST_F(EccTestRun, IsACompleteFieldTestThatHoldsItsDevice) {
+    ::Test& test = *device.FindTest("eccTest");
+    const XmlObject description(test.GetXmlString());
+    EXPECT_EQ(description.GetAttributeValue(xmldef::caption, ""), "ECC test");
+    EXPECT_EQ(description.GetAttributeValue(xmldef::description, ""),
+              "This test reports any ECC errors that have been logged by the system.");
+    for (const char* flag : {"interactive", "requiresMedia", "requiresEquipment", "requiresWindow", "quick",
+                             "localOnly", "destructive", "romTest"})
+        EXPECT_EQ(description.GetAttributeValue(flag, ""), "0") << flag;
+    for (const char* flag : {"complete", "singleThread", "fieldtest"})
+        EXPECT_EQ(description.GetAttributeValue(flag, ""), "1") << flag;
+    EXPECT_TRUE(test.LocksDevice());
+}
+
+TEST_F(EccTestRun, IsStoredAsTheTestPartAlone) {
+    logged_error_bench::ExpectStoredAsTheTestPartAlone<EccTest>("EccTest");
+}
+
+}  // namespace

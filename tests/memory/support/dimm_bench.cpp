@@ -1,0 +1,109 @@
+#include "memory/support/dimm_bench.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "framework/test_component.h"
+#include "host/names.h"
+#include "host/text.h"
+#include "host/xml.h"
+
+namespace dimm_bench {
+
+namespace {
+
+constexpr int kMemoryTypeByte = 2;
+constexpr uint64_t kFourGiB = 4194304;  // in kilobytes
+
+char* IgnoreEvent(const char*) {
+    return nullptr;
+}
+
+}  // namespace
+
+std::string SpdData(uint8_t memoryType, std::initializer_list<std::pair<int, uint8_t>> bytes) {
+    uint8_t image[256] = {};
+    image[kMemoryTypeByte] = memoryType;
+    for (const auto& [offset, value] : bytes) image[offset] = value;
+    std::string text;
+    for (const uint8_t byte : image) text += strprintf("%02X ", static_cast<unsigned int>(byte));
+    return text;
+}
+
+Outcome::Outcome(const std::string& text) {
+    const XmlObject result(text);
+    state = result.GetAttributeValue(xmldef::currentState, "");
+    for (const XmlObject& child : result.Children()) {
+        if (child.GetTag() == xmldef::error) {
+            errorTitle = child.GetAttributeValue(xmldef::key, "");
+            errorDescription = child.GetContent();
+        } else if (child.GetTag() == xmldef::output) {
+            output = child.GetContent();
+        }
+    }
+}
+
+Bench::Bench() {
+    pTestComponent = &component;
+    component.SetCallback(&IgnoreEvent);
+}
+
+Bench::~Bench() {
+    component.PurgeDevices();
+    pTestComponent = nullptr;
+}
+
+host::SimulatedMachine& Bench::Describe(const std::string& attributes, const std::string& elements) {
+    std::ofstream(directory / "machine.xml") << "<machine " << attributes << ">" << elements << "</machine>";
+    return Load(directory / "machine.xml");
+}
+
+host::SimulatedMachine& Bench::Load(const std::string& file) {
+    auto loaded = std::make_unique<host::SimulatedMachine>(file);
+    machine = loaded.get();
+    mInstalled.reset();
+    mInstalled.emplace(std::move(loaded));
+    return *machine;
+}
+
+TotalMemoryDevice& Bench::Identify() {
+    component.ID();
+    for (auto each = component.BeginDevices(); each != component.EndDevices(); ++each) {
+        if (auto* memory = dynamic_cast<TotalMemoryDevice*>(*each)) return *memory;
+    }
+    ADD_FAILURE() << "the id command built no total memory device";
+    return device;
+}
+
+MemDevice& Bench::AddRecord(int board, int dimm, const std::string& locator, uint8_t i2cChannel, uint8_t i2cAddress) {
+    auto* record = new MemDevice;
+    record->bankNumber = board;
+    record->moduleNumber = dimm;
+    record->deviceLocator = locator;
+    record->dimmName = locator;
+    record->sizeK = kFourGiB;
+    record->i2cChannel = i2cChannel;
+    record->i2cAddress = i2cAddress;
+    component.pMemDevices[component.MemDeviceCount++] = record;
+    return *record;
+}
+
+void Bench::ClearRecords() {
+    for (MemDevice*& record : component.pMemDevices) {
+        delete record;
+        record = nullptr;
+    }
+    component.MemDeviceCount = 0;
+}
+
+Outcome Bench::Run(::Test& test, const std::string& attributes) {
+    XmlObject command("<runTest retries='0' " + attributes + "/>");
+    return Outcome(test.Run(command));
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+}  // namespace dimm_bench
