@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,14 @@ const std::string kMinimalLibrary = "QUENLAR_LIBRARY=" QUENLAR_LIB_DIR "/libquen
 
 /// "NAME  STATE  H:MM:SS".
 bool IsResultLine(const std::string& line, const std::string& name, const std::string& state) {
-    return std::regex_match(line, std::regex(name + " +" + state + "  [0-9]+:[0-5][0-9]:[0-5][0-9]"));
+    std::istringstream fields(line);
+    std::string readName, readState, time;
+    if (!(fields >> readName >> readState >> time) || !fields.eof()) return false;
+    unsigned hours = 0, minutes = 0, seconds = 0;
+    char colon1 = 0, colon2 = 0, rest = 0;
+    const int read = std::sscanf(time.c_str(), "%u%c%2u%c%2u%c", &hours, &colon1, &minutes, &colon2, &seconds, &rest);
+    return readName == name && readState == state && read == 5 && colon1 == ':' && colon2 == ':' && minutes < 60 &&
+           seconds < 60 && line.find(state + "  " + time) != std::string::npos;
 }
 
 class RunCommand : public runner_process::RunnerTest {
