@@ -16,6 +16,7 @@
 #include "memory/private/memory_test_framework.h"
 #include "memory/private/tested_words.h"
 #include "memory/support/driver_bench.h"
+#include "memory/support/flipped_bit.h"
 #include "memory/support/memory_machine.h"
 #include "quenlar/quenlar.h"
 
@@ -116,38 +117,6 @@ TEST_F(RealMemory, RestoredTestFindsAnEccErrorThatTheControllerLogged) {
     EXPECT_THAT(outcome.ErrorText(), HasSubstr("Board 0 - DIMM 1"));
     EXPECT_EQ(SegmentsOfThisProcess(), 0);
 }
-
-/// The address test, with another process flipping one bit of its first chunk through the
-/// segment between the writing and the checking pass.
-class FlippedByAnotherProcess : public Stored<FlippedByAnotherProcess, TestAlgorithm> {
-public:
-    static constexpr size_t kWord = 1000;
-    static constexpr Word kBit = Word{1} << 40;
-
-    const char* GetRealClassName() const override { return "FlippedByAnotherProcess"; }
-    void TestChunk(void* chunk, size_t bytes) override {
-        auto* words = static_cast<Word*>(chunk);
-        const bool first = flipped == nullptr;
-        if (first) flipped = &words[kWord];
-        AddressAlgorithm::RunPasses(chunk, bytes, [&](int) {
-            if (first) FlipInChild(&words[kWord]);
-        });
-    }
-
-    Word* flipped = nullptr;
-
-private:
-    static void FlipInChild(Word* word) {
-        const pid_t child = fork();
-        if (child == 0) {
-            StoreWord(word, LoadWord(word) ^ kBit);
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-};
 
 class RealSegments : public driver_bench::Bench {};
 
