@@ -84,8 +84,7 @@ std::optional<uint16_t> ReadSensor(TamselController& controller, int channel, in
     try {
         controller.Read(channel, address, reading, registerPointer, kSensorWordBytes, kReadMode);
     } catch (const KelError& error) {
-        dbgprintf("quenl line %d, Failed Dimm Temp Sensor using I2C Controller: %s\n", __LINE__,
-                  error.GetTitle().c_str());
+        dbgprintf("quenl line %d, Failed Dimm Temp Sensor using I2C Controller\n", __LINE__);
         if (error.GetTitle() == kNoAck) return std::nullopt;
         throw KelError(Translate("Failed DIMM Temp Sensor using I2C Controller"), "", "");
     }
@@ -140,6 +139,7 @@ bool DimmTemperatureTest::DoRun(const XmlObject&) {
     }
     dbgprintf("quenl line %d, mpMemoryDevice & mpMemTestComp OK\n", __LINE__);
     const bool passed = ProcessErrors();
+    dbgprintf("quenl line %d, We are in test\n", __LINE__);
     SetProgress(100, 100);
     return passed;
 }
@@ -152,7 +152,8 @@ bool DimmTemperatureTest::ProcessErrors() {
     // The whole limit counts: 276 is a limit no sensor reaches.
     mMinDimmTemp = mVerifyDimmTempMin.GetValue();
     mMaxDimmTemp = mVerifyDimmTempMax.GetValue();
-    dbgprintf("quenl line %d, PassArguments mMinDimmTemp=%d, mMaxDimmTemp=%d\n", __LINE__, mMinDimmTemp, mMaxDimmTemp);
+    dbgprintf("quenl line %d, PassArguments mMinDimmTemp=%02X, mMaxDimmTemp=%02X\n", __LINE__, mMinDimmTemp,
+              mMaxDimmTemp);
 
     int cards = kDefaultCards, dimms = mpMemoryDevice->GetDeviceCount(), start = kSystemBoardCard;
     // The counts stand as the host leaves them, whether or not it answered.
@@ -176,6 +177,7 @@ void DimmTemperatureTest::CheckDimm(TamselController& controller, const MemDevic
     const int channel = record.i2cChannel;
     const int sensor = static_cast<uint8_t>(record.i2cAddress - kSensorBelowEeprom);
     const std::string dimm = Translate("DIMM") + " = " + record.deviceLocator + ", ";
+    dbgprintf("quenl line %d, cardnum = %d \r\n", __LINE__, record.bankNumber - 1);
     const std::optional<uint16_t> word = ReadSensor(controller, channel, sensor);
     if (!word) {
         output << dimm << Translate("no temperature sensor answered") << "\n";
@@ -190,6 +192,7 @@ void DimmTemperatureTest::CheckDimm(TamselController& controller, const MemDevic
             Translate("expected temperature range") + strprintf(" %02d - %02d, ", mMinDimmTemp, mMaxDimmTemp);
         throw KelError(Translate("Error DIMM Temperature out of range"), ": " + dimm + range + reading, "");
     }
-    dbgprintf("quenl line %d, %s\n", __LINE__, (dimm + reading).c_str());
+    dbgprintf("quenl line %d, %s = %04X \n", __LINE__, (dimm + reading).c_str(),
+              static_cast<unsigned int>(static_cast<uint16_t>(temperature)));
     output << dimm << reading << "\n";
 }

@@ -1,5 +1,7 @@
 #include "memory/dimm/set_dimm_spd_info_test_ipmi.h"
 
+#include <algorithm>
+
 #include "host/text.h"
 #include "memory/spd/spd_info.h"
 
@@ -35,10 +37,14 @@ bool SetDimmSPDInfoTestIpmi::WriteLogByte() {
 std::optional<uint8_t> SetDimmSPDInfoTestIpmi::ReadLogByte() {
     const std::optional<IPMI_CMD_RESPONSE> response = Request(kRead);
     if (!response) return std::nullopt;
-    dbgprintf("quenl line %d, SPD error log read: %02X %02X %02X %02X\n", __LINE__,
-              static_cast<unsigned int>(response->data[0]), static_cast<unsigned int>(response->data[1]),
-              static_cast<unsigned int>(response->data[2]), static_cast<unsigned int>(response->data[3]));
+    std::copy_n(response->data, lastRead.size(), lastRead.begin());
     return response->data[kValueRead];
+}
+
+// The response record's bytes 1, 3 and 4 around the value judged.
+void SetDimmSPDInfoTestIpmi::TraceMiscompare(uint8_t compared) const {
+    dbgprintf("quenl line %d, Error - Miscompare on Read Operation: %d %d %d %d!\n", __LINE__, lastRead[0], compared,
+              lastRead[2], lastRead[3]);
 }
 
 std::optional<IPMI_CMD_RESPONSE> SetDimmSPDInfoTestIpmi::Request(uint8_t operation) const {

@@ -1,6 +1,8 @@
 // The SPD error-count test that reaches the SPD through the management controller.
 #pragma once
 
+#include <array>
+
 #include "memory/dimm/spd_error_count_test.h"
 
 /// Verifies or clears the DIMMs' SPD error logs with the management controller's OEM request,
@@ -17,8 +19,12 @@ protected:
     const spd::ErrorLogLayout& LogLayout(const _RESMEM_DIMM_CONFIG& record) const override;
     bool WriteLogByte() override;
     std::optional<uint8_t> ReadLogByte() override;
+    void TraceMiscompare(uint8_t compared) const override;
 
 private:
     /// The request for the byte in hand; nullopt when the controller did not complete it.
     std::optional<IPMI_CMD_RESPONSE> Request(uint8_t operation) const;
+
+    /// The first data bytes of the last read's response, for its debug line.
+    std::array<uint8_t, 4> lastRead{};
 };

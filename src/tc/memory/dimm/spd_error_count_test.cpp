@@ -152,7 +152,7 @@ bool SpdErrorCountTest::SetSPDErrorCountAndStatus(std::string& errorText, std::s
         SleepMS(kAfterWriteMs);
         // The DIMM has just shown valid SPD: a byte that it does not take is a fault in it.
         if (!written) {
-            dbgprintf("quenl line %d, Unable to Write SPD byte\n", __LINE__);
+            dbgprintf("quenl line %d, Unable to Write SPD byte. Dimm may not be installed...\n\n", __LINE__);
             errorText += Translate("Error writing SPD byte.") + "; ";
             AddFailure(detail, kUnreadValue);
             return false;
@@ -162,7 +162,7 @@ bool SpdErrorCountTest::SetSPDErrorCountAndStatus(std::string& errorText, std::s
     const std::optional<uint8_t> read = ReadLogByte();
     SleepMS(kAfterReadMs);
     if (!read) {
-        dbgprintf("quenl line %d, Unable to Read SPD byte\n", __LINE__);
+        dbgprintf("quenl line %d, Unable to Read SPD byte Board...\n", __LINE__);
         errorText += Translate("Error reading SPD byte to confirm data.") + "; ";
         AddFailure(detail, kUnreadValue);
         return false;
@@ -172,11 +172,15 @@ bool SpdErrorCountTest::SetSPDErrorCountAndStatus(std::string& errorText, std::s
               __LINE__, static_cast<unsigned int>(board), static_cast<unsigned int>(dimm),
               static_cast<unsigned int>(offset), static_cast<unsigned int>(expected), static_cast<unsigned int>(*read));
     if (compared == expected) return true;
-    dbgprintf("quenl line %d, Error - Miscompare on Read Operation!\n", __LINE__);
+    TraceMiscompare(compared);
     // A mismatch names the run's failure, whatever failed before it.
     errorText = Translate("Error comparing SPD byte data.") + GetReporting().mismatchSuffix;
     AddFailure(detail, compared);
     return false;
+}
+
+void SpdErrorCountTest::TraceMiscompare(uint8_t) const {
+    dbgprintf("quenl line %d, Error - Miscompare on Read Operation!\n", __LINE__);
 }
 
 void SpdErrorCountTest::AddFailure(std::string& detail, int shown) const {

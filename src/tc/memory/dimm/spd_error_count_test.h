@@ -55,6 +55,8 @@ protected:
     // false or nullopt when the SPD did not answer.
     virtual bool WriteLogByte() = 0;
     virtual std::optional<uint8_t> ReadLogByte() = 0;
+    /// The debug line of a byte that read back other than expected; compared is what was judged.
+    virtual void TraceMiscompare(uint8_t compared) const;
 
     // The byte in hand.
     uint8_t board = 0;  // 0 the system board, n memory card n
