@@ -13,6 +13,8 @@
 #include "memory/bit_error_test.h"
 #include "memory/dimm/dimm_temperature_test.h"
 #include "memory/dimm/mem_bist_test.h"
+#include "memory/dimm/memory_led_panel.h"
+#include "memory/dimm/memory_led_panel_test.h"
 #include "memory/dimm/set_dimm_spd_info_test.h"
 #include "memory/dimm/set_dimm_spd_info_test_ipmi.h"
 #include "memory/dimm_records.h"
@@ -80,8 +82,8 @@ MachineTestFacts GatherTestFacts(bool catalog) {
     machine.factory = dvmIsFactory() != 0;
     machine.eccMemory = ComponentHasEccMemory();
     machine.selfTestArmed = SelfTestArmed() && dvmIsSurveyOnly() == 0;
-    // The panel search comes with the panel drivers; until then no machine shows a panel.
-    machine.ledPanelFound = false;
+    // Asked only where the panel test can be offered; the panels found go unswitched.
+    machine.ledPanelFound = machine.factory && !catalog && !MemoryLedPanel::FindMemoryLedPanels().empty();
     return machine;
 }
 
@@ -167,7 +169,8 @@ void AttachTest(MemoryTestKind kind, TotalMemoryDevice& device, XmlObject& eleme
             device.AddTestAndId(new DimmTemperatureTest(&device), element);
             break;
         case MemoryTestKind::ledPanelTest:
-            // The LED panel test attaches here.
+            device.AddTestAndId(new MemoryLedPanelTest(&device), element);
+            dbgprintf("quenl line %d, MemoryLedPanelTest created.\n", __LINE__);
             break;
     }
 }

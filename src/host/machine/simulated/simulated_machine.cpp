@@ -49,6 +49,8 @@ void SimulatedMachine::Load(const DescriptionElement& machine) {
         {"variable", &mVariables},
         {"firmware", &mFirmware},
         {"ecc", &mEcc},
+        {"pciLedPanel", &mLedPanels},
+        {"portLedPanel", &mLedPanels},
     };
     const std::vector<DescriptionElement> elements = machine.Children();
     for (const DescriptionElement& element : elements) {
@@ -73,12 +75,17 @@ std::string SimulatedMachine::SysConfXml() {
 
 uint32_t SimulatedMachine::ReadPciConfig(int bus, int device, int function, int offset, int width) {
     const std::lock_guard<std::mutex> lock(mLock);
+    if (mLedPanels.DecodesPci(bus, device, function)) return mLedPanels.ReadPci(device, offset, width);
     return mPci.Read(bus, device, function, offset, width);
 }
 
 void SimulatedMachine::WritePciConfig(int bus, int device, int function, int offset, int width, uint32_t value) {
     const std::lock_guard<std::mutex> lock(mLock);
-    mPci.Write(bus, device, function, offset, width, value);
+    if (mLedPanels.DecodesPci(bus, device, function)) {
+        mLedPanels.WritePci(device, offset, width, value);
+    } else {
+        mPci.Write(bus, device, function, offset, width, value);
+    }
 }
 
 std::string SimulatedMachine::PciSummaryXml() {
@@ -88,6 +95,7 @@ std::string SimulatedMachine::PciSummaryXml() {
 
 uint32_t SimulatedMachine::ReadPort(uint16_t port, int width) {
     const std::lock_guard<std::mutex> lock(mLock);
+    if (mLedPanels.DecodesPort(port)) return mLedPanels.ReadPort(port, width);
     if (!mSmbusController.Decodes(port)) return mPorts.Read(port, width);
     // The controller's registers are bytes: a wider access takes them in a row.
     uint32_t value = 0;
@@ -100,6 +108,10 @@ uint32_t SimulatedMachine::ReadPort(uint16_t port, int width) {
 
 void SimulatedMachine::WritePort(uint16_t port, int width, uint32_t value) {
     const std::lock_guard<std::mutex> lock(mLock);
+    if (mLedPanels.DecodesPort(port)) {
+        mLedPanels.WritePort(port, width, value);
+        return;
+    }
     for (int i = 0; i < width; ++i) {
         const auto each = static_cast<uint16_t>(port + i);
         const auto byte = static_cast<uint8_t>(value >> (8 * i));
@@ -224,6 +236,11 @@ std::set<int> SimulatedMachine::OpenI2cChannels() {
 int SimulatedMachine::I2cChannelOpenings() {
     const std::lock_guard<std::mutex> lock(mLock);
     return mBoardController.Openings();
+}
+
+std::vector<LedPanelSighting> SimulatedMachine::LookAtLedPanels() {
+    const std::lock_guard<std::mutex> lock(mLock);
+    return mLedPanels.Look();
 }
 
 }  // namespace host

@@ -118,6 +118,13 @@
 //   given when the firmware knows them. Each record names the first selected test, the seed of
 //   VZTMTS and the first loop.
 //
+// <pciLedPanel device="0x0B" value="0x11"/> is a memory LED panel behind register 0x8A of PCI
+// function 0:device.1, which it answers for whole (its other registers read 0); value is the
+// LED register's at power-up (default 0). <portLedPanel banks="00 81 00 FF"/> is the panel of
+// four banks of eight amber LEDs at the ports 0xC00 to 0xC03, a bit an LED, with each bank's
+// byte at power-up (default all dark). How the LEDs are wired is told in
+// simulated_pci_led_panel.h and simulated_port_led_panel.h.
+//
 // <ecc threshold="16"><corrected board="1" dimm="2"/></ecc> gives the firmware's ECC threshold,
 // which reads back what is set, and optionally a corrected error that it reports.
 //
@@ -138,6 +145,7 @@
 #include "host/machine/simulated/simulated_ecc.h"
 #include "host/machine/simulated/simulated_eeproms.h"
 #include "host/machine/simulated/simulated_firmware.h"
+#include "host/machine/simulated/simulated_led_panels.h"
 #include "host/machine/simulated/simulated_management_controller.h"
 #include "host/machine/simulated/simulated_pci.h"
 #include "host/machine/simulated/simulated_ports.h"
@@ -219,6 +227,8 @@ public:
     /// The board controller's channels that are open now, and how many openings there were.
     std::set<int> OpenI2cChannels();
     int I2cChannelOpenings();
+    /// What someone watching the memory LED panels saw since they last looked, panel by panel.
+    std::vector<LedPanelSighting> LookAtLedPanels();
 
     void Sleep(unsigned int milliseconds) override { mClock.Sleep(milliseconds); }
     uint64_t Ticks() override { return mClock.Ticks(); }
@@ -245,6 +255,7 @@ private:
     SimulatedVariables mVariables;
     SimulatedFirmware mFirmware{mVariables};
     SimulatedEcc mEcc;
+    SimulatedLedPanels mLedPanels;
 };
 
 }  // namespace host

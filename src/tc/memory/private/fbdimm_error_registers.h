@@ -24,10 +24,18 @@ constexpr int kRankShift = 8;
 
 constexpr int kSyndrome = 0xDC;  // function 1, 32 bits
 
+/// The ECC locator's bits that name the failing channel.
+inline uint32_t Locator() {
+    return kBranchMap.Dword(kEccLocator) & kLocatorBits;
+}
+
 /// The failing channel of the branch, 0 or 1, from the ECC locator.
-inline int Channel() {
-    const uint32_t locator = kBranchMap.Dword(kEccLocator) & kLocatorBits;
+inline int ChannelOf(uint32_t locator) {
     return (locator & kFirstChannelBits) != 0 ? 0 : 1;
+}
+
+inline int Channel() {
+    return ChannelOf(Locator());
 }
 
 }  // namespace fbdimm

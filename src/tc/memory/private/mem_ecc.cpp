@@ -44,6 +44,7 @@ bool MemEcc::IsEccPresent() {
     struct Controller {
         uint32_t id;
         void (MemEcc::*decode)();
+        bool traced = false;  // an FB-DIMM controller that answers as the host bridge
     };
     static constexpr Controller kHostBridgeControllers[] = {
         {ControllerId(kIntel, 0x2578), &MemEcc::IsEccPresent_Intel82875},
@@ -54,8 +55,8 @@ bool MemEcc::IsEccPresent() {
         {ControllerId(kIntel, 0x3590), &MemEcc::IsEccPresent_IntelLindenhurst},
         {ControllerId(kIntel, 0x3592), &MemEcc::IsEccPresent_IntelLindenhurst},
         {ControllerId(kIntel, 0x2778), &MemEcc::IsEccPresent_IntelMukilteo},
-        {ControllerId(kIntel, 0x25D4), &MemEcc::IsEccPresent_IntelBlackford},
-        {ControllerId(kIntel, 0x25F0), &MemEcc::IsEccPresent_IntelBlackford},
+        {ControllerId(kIntel, 0x25D4), &MemEcc::IsEccPresent_IntelBlackford, true},
+        {ControllerId(kIntel, 0x25F0), &MemEcc::IsEccPresent_IntelBlackford, true},
     };
     static constexpr Controller kOpteronControllers[] = {
         {ControllerId(kAmd, 0x1101), &MemEcc::IsEccPresent_AmdOpteron},
@@ -81,6 +82,7 @@ bool MemEcc::IsEccPresent() {
         dbgprintf("quenl line %d, mControllerId: %x\n", __LINE__, mControllerId);
         for (const Controller& controller : place.controllers) {
             if (controller.id != mControllerId) continue;
+            if (controller.traced) dbgprintf("quenl line %d, Found match!\n", __LINE__);
             (this->*controller.decode)();
             return mEccFound;
         }

@@ -48,9 +48,15 @@ void MemEcc::IsEccPresent_IntelBlackford() {
     mEccFound = true;
 
     const int branch = (status & kBranchBit) != 0 ? 1 : 0;
-    const int channel = Channel();
-    const int rank = (kBranchMap.Word(kRecoverableMemoryA) & kRankBits) >> kRankShift;
-    dbgprintf("quenl line %d, Branch = %d, Channel = %d, Rank = %d\n", __LINE__, branch, channel, rank);
+    dbgprintf("quenl line %d, Branch = %d\n", __LINE__, branch);
+    const uint32_t locator = Locator();
+    dbgprintf("quenl line %d, ECC_Locator32: %x\n", __LINE__, locator);
+    const int channel = ChannelOf(locator);
+    dbgprintf("quenl line %d, Channel from ECC_locator = %d\n", __LINE__, channel);
+    const uint16_t recoverable = kBranchMap.Word(kRecoverableMemoryA);
+    dbgprintf("quenl line %d, RECMEMA16 = %x\n", __LINE__, unsigned{recoverable});
+    const int rank = (recoverable & kRankBits) >> kRankShift;
+    dbgprintf("quenl line %d, Rank %d\n", __LINE__, rank);
     mSyndrome = kBranchMap.Dword(kSyndrome);
 
     // With four DIMMs a channel, each branch is a board of its own.

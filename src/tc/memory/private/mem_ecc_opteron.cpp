@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "host/text.h"
+#include "memory/mem_device.h"
 #include "memory/private/ecc_syndrome_tables.h"
 #include "memory/private/mem_ecc.h"
 #include "memory/private/pci_function.h"
@@ -128,6 +129,24 @@ struct ChipSelectField {
 };
 constexpr ChipSelectField kChipSelectFields[] = {{26, 30, 0x3, false}, {17, 21, 0x1FF, true}, {5, 9, 0x7F, true}};
 
+// Traces the search of the records for the decoded board and DIMM, record by record up to the
+// first that has them.
+void TraceLocationSearch(MemDevice** devices, int count, int board, int dimm) {
+    const bool verifySlotModule = board != -1 && dimm != -1;
+    dbgprintf("quenl line %d, from 0 to %d, verifySlotModule = %d\n", __LINE__, count, verifySlotModule ? 1 : 0);
+    for (int i = 0; devices != nullptr && i < count; ++i) {
+        const MemDevice& device = *devices[i];
+        if (device.bankNumber == board && device.moduleNumber == dimm) {
+            dbgprintf("quenl line %d, Matched slot and moduleNumber\n", __LINE__);
+            return;
+        }
+        if (device.hasSecondRange != 0)
+            dbgprintf("quenl line %d, Matched deviceNumber2\n", __LINE__);
+        else
+            dbgprintf("quenl line %d, Matched nothing\n", __LINE__);
+    }
+}
+
 }  // namespace
 
 void MemEcc::IsEccPresent_AmdOpteron() {
@@ -156,6 +175,7 @@ void MemEcc::IsEccPresent_AmdOpteron() {
     const int dimm = chipSelect ? MapDimm(GetOpteronFailingDimm(regs, *chipSelect, mSyndrome).dimm, eccMethod, *board)
                                 : kUnknownDimm;
     dbgprintf("quenl line %d, node %d, board %d, DIMM %d, syndrome %x\n", __LINE__, node, *board, dimm, mSyndrome);
+    TraceLocationSearch(mMemDevices, mMemDeviceCount, *board, dimm);
     if (MatchLocation(*board, dimm)) {
         const PciFunction misc = NodeFunction(node, kMiscellaneous);
         misc.SetDword(kNbStatusLow, 0);

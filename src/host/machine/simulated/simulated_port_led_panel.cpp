@@ -1,0 +1,32 @@
+#include "host/machine/simulated/simulated_port_led_panel.h"
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+constexpr int kLedsPerBank = 8;
+constexpr int kLeds = SimulatedPortLedPanel::kBanks * kLedsPerBank;
+
+}  // namespace
+
+SimulatedPortLedPanel::SimulatedPortLedPanel(const std::array<uint8_t, kBanks>& powerUp)
+    : mBanks(powerUp), mRecord(std::vector<std::string>(kLeds, "Amber"), Picture()) {}
+
+void SimulatedPortLedPanel::Write(uint16_t port, uint8_t value) {
+    mBanks[port - kFirstPort] = value;
+    mRecord.Show(Picture());
+}
+
+// Bank by bank, bit 0 first.
+LedPicture SimulatedPortLedPanel::Picture() const {
+    LedPicture picture;
+    for (const uint8_t bank : mBanks) {
+        for (int led = 0; led < kLedsPerBank; ++led) picture.push_back((bank >> led & 1) != 0);
+    }
+    return picture;
+}
+
+}  // namespace host
