@@ -1,7 +1,7 @@
 // Object streams: the binary state file.
 //
 // Primitives are stored as their raw little-endian bytes; containers as an 8-byte count followed
-// by the elements. The stream core encodes the rest (see docs/state-file.md):
+// by the elements. The stream core encodes the rest:
 //   string      4-byte length, then the bytes
 //   reference   1 byte: 0 null, 1 a new object (class name as a string, then its fields),
 //               2 an object already in the stream (4-byte index in order of first appearance)
