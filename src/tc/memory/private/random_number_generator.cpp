@@ -48,8 +48,9 @@ void RandomNumberGenerator::SetSeed(unsigned long long seed) {
 
 // Refilling is most of the arithmetic that the random address test does per word: where the
 // processor has AVX2, it adds four outputs at a time. ThreadSanitizer's runtime cannot start a
-// library whose functions are chosen at load time, so its builds keep the one plain version.
-#if defined(__SANITIZE_THREAD__)
+// library whose functions are chosen at load time, so its builds keep the one plain version; so
+// do clang's, which takes clones only on a function's first declaration, the header's.
+#if defined(__SANITIZE_THREAD__) || defined(__clang__)
 #define QUENLAR_REFILL_VERSIONS
 #else
 #define QUENLAR_REFILL_VERSIONS __attribute__((target_clones("avx2", "default")))

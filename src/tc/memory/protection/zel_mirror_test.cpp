@@ -2,7 +2,6 @@
 #include "memory/protection/zel_mirror_test.h"
 
 #include <algorithm>
-#include <ranges>
 #include <string>
 #include <vector>
 
@@ -61,8 +60,9 @@ bool ZelMirrorTest::IsSystemConfiguredForZELMIRROR() {
 }
 
 bool ZelMirrorTest::IsSystemMemoryInAGoodState() {
-    return std::ranges::all_of(std::views::iota(0, kCartridges),
-                               [this](int cartridge) { return IsCartGoodOrNotPresent(cartridge); });
+    for (int cartridge = 0; cartridge < kCartridges; ++cartridge)
+        if (!IsCartGoodOrNotPresent(cartridge)) return false;
+    return true;
 }
 
 // A cartridge that does not answer, or is not online, is not in use and so cannot be at fault.
@@ -72,8 +72,9 @@ bool ZelMirrorTest::IsCartGoodOrNotPresent(int cartridge) {
         Field(record, resmem::kCartridgeState) != resmem::kCartridgeOnline)
         return true;
     if (Field(record, resmem::kCartridgeHealth) != resmem::kCartridgeMirrored) return false;
-    return std::ranges::all_of(std::views::iota(0, kDimmsPerCartridge),
-                               [&](int dimm) { return IsDimmGoodOrNotPresent(cartridge, dimm); });
+    for (int dimm = 0; dimm < kDimmsPerCartridge; ++dimm)
+        if (!IsDimmGoodOrNotPresent(cartridge, dimm)) return false;
+    return true;
 }
 
 bool ZelMirrorTest::IsDimmGoodOrNotPresent(int cartridge, int dimm) {
