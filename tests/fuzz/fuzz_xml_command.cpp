@@ -14,8 +14,8 @@ namespace {
 bool ReachesMemory(const XmlObject& element) {
     if (compare_nocase(element.GetTag(), "runTest") == 0) {
         const std::string test = element.GetAttributeValue("test", "");
-        for (const char* harmless : {"DimmTemperatureTest", "ledPanelTest", "ledTest", "dimmLedTest",
-                                     "cartridgeLedTest", "randomLedTest"})
+        for (const char* harmless :
+             {"DimmTemperatureTest", "ledPanelTest", "ledTest", "dimmLedTest", "cartridgeLedTest", "randomLedTest"})
             if (compare_nocase(test, harmless) == 0) return false;
         return true;
     }

@@ -34,5 +34,6 @@ inline std::string UseSimulatedMachine() {
 }
 
 /// A host that reads the component's events and answers none of them.
-inline char* IgnoreEvent(const char*) { return nullptr; }
-
+inline char* IgnoreEvent(const char*) {
+    return nullptr;
+}
