@@ -77,7 +77,7 @@ void dvmVornSetEccThreshold(unsigned int threshold);
 // Resilient memory. Each record is filled when the call returns true.
 #pragma pack(push, 1)
 struct _RESMEM_DIMM_CONFIG {
-    uint32_t ulCardId;
+    uint32_t ulCartID;
     uint32_t ulDimmId;
     uint32_t reserved0;
     uint32_t ulPresent;

@@ -97,10 +97,11 @@ TEST(DeviceXml, ListsInterfacesWithTheirRolesAndPropertiesInOrder) {
 }
 
 TEST(DeviceXml, NamesItsClassDeviceUnlessOverridden) {
-    SearchDevice device("bus");
-    EXPECT_STREQ(device.GetClassName(), "device");
-    device.SetClassName("memoryDevice");
-    EXPECT_STREQ(device.GetClassName(), "memoryDevice");
+    struct Named : SearchDevice {
+        Named() : SearchDevice("bus") { SetClassName("memoryDevice"); }
+    };
+    EXPECT_STREQ(SearchDevice("bus").GetClassName(), "device");
+    EXPECT_STREQ(Named().GetClassName(), "memoryDevice");
 }
 
 }  // namespace

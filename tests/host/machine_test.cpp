@@ -283,7 +283,7 @@ TEST_F(HardwareFunctions, RecordsAreFilledWithinTheirSize) {
     ASSERT_TRUE(dvmGetResDimmConfig(2, 5, &dimm));
     EXPECT_EQ(machine.asked, std::make_tuple(host::Machine::ResMemRecord::dimmConfig, 2, 5));
     // The record is packed: its fields are copied out before they are compared.
-    EXPECT_EQ(uint32_t{dimm.ulCardId}, 0x11111111u);
+    EXPECT_EQ(uint32_t{dimm.ulCartID}, 0x11111111u);
     EXPECT_EQ(uint32_t{dimm.ulValidSPD}, 0u);
 }
 

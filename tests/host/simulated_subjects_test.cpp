@@ -88,7 +88,7 @@ TEST_F(SimulatedSubjects, OneEepromAnswersOnEveryRoadWithOneContent) {
     // The record is packed: its fields are copied out before they are compared.
     _RESMEM_DIMM_CONFIG record{};
     ASSERT_TRUE(dvmGetResDimmConfig(1, 2, &record));
-    EXPECT_EQ(uint32_t{record.ulCardId}, 1u);
+    EXPECT_EQ(uint32_t{record.ulCartID}, 1u);
     EXPECT_EQ(uint32_t{record.ulDimmId}, 2u);
     EXPECT_EQ(uint32_t{record.ulPresent}, 1u);
     EXPECT_EQ(uint32_t{record.ulValidSPD}, 1u);

@@ -157,7 +157,7 @@ class ReaderSpy : public TotalMemoryDevice {
 public:
     bool GetDimmSpdIpmi(int card, int dimm, _RESMEM_DIMM_CONFIG* record, MemDevice*) override {
         ipmi = {card, dimm};
-        record->ulCardId = 99;
+        record->ulCartID = 99;
         return answer;
     }
     bool GetDimmSpdTamsel(_RESMEM_DIMM_CONFIG*, MemDevice*) override {
@@ -223,7 +223,7 @@ TEST(GetDimmSPDInfo, AsksTheDriverThenTheBoardControllerOrElseIpmi) {
             EXPECT_EQ(device.ipmi, std::make_pair(2, 4));
         }
         if (each.ipmiRead && each.result) {
-            EXPECT_EQ(record.ulCardId, 2u);
+            EXPECT_EQ(record.ulCartID, 2u);
             EXPECT_EQ(record.ulDimmId, 4u);
         }
     }

@@ -71,7 +71,6 @@ public:
     const std::string& GetDescription() const { return mDescription; }
     bool IsBusy() const { return mBusy; }
     void SetBusyFlag(bool busy) { mBusy = busy; }
-    void SetClassName(const std::string& name) { mClassName = name; }
 
     void AddInterface(const std::string& name, const std::string& caption, const std::string& description,
                       const InterfaceRole& role);
@@ -104,6 +103,11 @@ public:
         for (T element : list) delete element;
         list.clear();
     }
+
+protected:
+    /// The class that the device reports in place of the generic one; copies and restored
+    /// devices start without it.
+    void SetClassName(const std::string& name) { mClassName = name; }
 
 private:
     std::string mName;

@@ -53,6 +53,7 @@ BitErrorTest::BitErrorTest(TotalMemoryDevice* device) : Stored(memxml::bitErrorT
 void BitErrorTest::SetParameters() {
     caption = Translate("Bit Error test");
     description = Translate("This test reports any Bit errors that have been logged by the system.");
+    interactive = requiresMedia = requiresEquipment = requiresWindow = quick = localOnly = fieldtest = false;
     complete = singleThread = true;
 }
 

@@ -73,6 +73,7 @@ EccTest::EccTest(TotalMemoryDevice* device) : Stored(memxml::eccTest, device) {}
 void EccTest::SetParameters() {
     caption = Translate("ECC test");
     description = Translate("This test reports any ECC errors that have been logged by the system.");
+    interactive = requiresMedia = requiresEquipment = requiresWindow = quick = localOnly = false;
     complete = singleThread = fieldtest = true;
 }
 

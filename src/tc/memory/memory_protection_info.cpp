@@ -21,9 +21,6 @@ std::array<bool, 16> SupportedFlag{};
 
 namespace {
 
-using memory_protection::kConfiguredNames;
-using memory_protection::kSupportedNames;
-
 bool SameName(const std::string& a, std::string_view b) {
     return compare_nocase(a, std::string(b)) == 0;
 }
@@ -116,13 +113,13 @@ void TotalMemoryDevice::GetResilientInfo(XmlObject& device) {
     // Every support is read before any configuration, so that their order in the driver's list
     // does not matter.
     for (const DriverProperty& property : properties) {
-        for (size_t i = 0; i < kSupportedNames.size(); ++i) {
-            if (SameName(property.name, kSupportedNames[i])) SupportedFlag[i] = !SaysNo(property.value);
+        for (size_t i = 0; i < SupportedName.size() && !SupportedName[i].empty(); ++i) {
+            if (SameName(property.name, SupportedName[i])) SupportedFlag[i] = !SaysNo(property.value);
         }
     }
     for (const DriverProperty& property : properties) {
-        for (size_t i = 0; i < kConfiguredNames.size(); ++i) {
-            if (SameName(property.name, kConfiguredNames[i]) && SupportedFlag[i]) {
+        for (size_t i = 0; i < ConfiguredName.size() && !ConfiguredName[i].empty(); ++i) {
+            if (SameName(property.name, ConfiguredName[i]) && SupportedFlag[i]) {
                 structure.AddProperty(property.name, property.caption, YesOrNo(!SaysNo(property.value)), xafTechnical);
             }
         }

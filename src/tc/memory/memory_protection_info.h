@@ -5,22 +5,33 @@
 #include <array>
 #include <string_view>
 
-namespace memory_protection {
-
-/// The driver's property names of each feature's support and configuration, index by index.
-inline constexpr std::array<std::string_view, 9> kSupportedNames{
-    "supportsDualBoardMirrored", "supportsRaid",    "supportsSingleBoardMirrored",
-    "supportsOnlineSpare",       "supportsHotplug", "supportsVerify",
-    "supportsHotRemove",         "supportsHotAdd",  "supportsAdvancedECC",
+/// The driver's property names of each feature's support and configuration, index by index. An
+/// empty name ends each table.
+inline constexpr std::array<std::string_view, 10> SupportedName{
+    "supportsDualBoardMirrored",
+    "supportsRaid",
+    "supportsSingleBoardMirrored",
+    "supportsOnlineSpare",
+    "supportsHotplug",
+    "supportsVerify",
+    "supportsHotRemove",
+    "supportsHotAdd",
+    "supportsAdvancedECC",
+    "",
 };
-inline constexpr std::array<std::string_view, 9> kConfiguredNames{
-    "configuredForDualBoardMirrored", "configuredForRaid",   "configuredForSingleBoardMirrored",
-    "configuredForOnlineSpare",       "configuredHotplug",   "configuredForVerify",
-    "configuredForHotRemove",         "configuredForHotAdd", "configuredForAdvancedEcc",
+inline constexpr std::array<std::string_view, 10> ConfiguredName{
+    "configuredForDualBoardMirrored",
+    "configuredForRaid",
+    "configuredForSingleBoardMirrored",
+    "configuredForOnlineSpare",
+    "configuredHotplug",
+    "configuredForVerify",
+    "configuredForHotRemove",
+    "configuredForHotAdd",
+    "configuredForAdvancedEcc",
+    "",
 };
 
-}  // namespace memory_protection
-
-/// Entry i is set once the driver said that it supports feature i of kSupportedNames. It keeps
+/// Entry i is set once the driver said that it supports feature i of SupportedName. It keeps
 /// what the driver last said of a feature, across identifications, until the process ends.
 extern std::array<bool, 16> SupportedFlag;

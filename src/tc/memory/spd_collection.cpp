@@ -87,10 +87,10 @@ public:
                   record.ulValidSPD);
         if (record.ulPresent != 1 || record.ulValidSPD == 0) return;
 
-        dbgprintf("quenl line %d, spdConfig->ulCartID= %u\n", __LINE__, record.ulCardId);
+        dbgprintf("quenl line %d, spdConfig->ulCartID= %u\n", __LINE__, record.ulCartID);
         PartNumberList list;
         const std::unique_ptr<SpdInfo> info =
-            ReportSpd(mXml, static_cast<int>(record.ulCardId), static_cast<int>(record.ulDimmId), record.spd, list);
+            ReportSpd(mXml, static_cast<int>(record.ulCartID), static_cast<int>(record.ulDimmId), record.spd, list);
         if (mExclusion) LogIfExcluded(prefix, *info);
         if (mConfigLog) mConfigLog->Write(prefix + info->GetDimmConfig() + "\r\n");
     }

@@ -39,7 +39,7 @@ bool TotalMemoryDevice::GetDimmSPDInfo(int card, int dimm, _RESMEM_DIMM_CONFIG* 
     // Without the driver only the DIMMs whose IPMI location the configuration gives are read.
     if (device == nullptr || !device->spdAvailable) return false;
     if (!GetDimmSpdIpmi(card + 1, dimm, record, device)) return false;
-    record->ulCardId = static_cast<uint32_t>(device->bankNumber);
+    record->ulCartID = static_cast<uint32_t>(device->bankNumber);
     record->ulDimmId = static_cast<uint32_t>(device->moduleNumber);
     return true;
 }

@@ -82,9 +82,12 @@ MachineTestFacts GatherTestFacts(bool catalog) {
     machine.factory = dvmIsFactory() != 0;
     machine.eccMemory = ComponentHasEccMemory();
     machine.selfTestArmed = SelfTestArmed() && dvmIsSurveyOnly() == 0;
-    // Asked only where the panel test can be offered; the panels found go unswitched.
-    machine.ledPanelFound = machine.factory && !catalog && !MemoryLedPanel::FindMemoryLedPanels().empty();
     return machine;
+}
+
+// The panels are looked for in factory mode only, last of all, and given back unswitched.
+bool LedPanelFound(const MachineTestFacts& machine) {
+    return machine.factory && !MemoryLedPanel::FindMemoryLedPanels().empty();
 }
 
 /// A pattern test: the memory test driver with an algorithm of its kind.
@@ -156,7 +159,6 @@ void AttachTest(MemoryTestKind kind, TotalMemoryDevice& device, XmlObject& eleme
             device.AddTestAndId(new MemBistTest(&device), element);
             break;
         case MemoryTestKind::spdErrorCountIpmiTest:
-            dbgprintf("Adding Q5 only tests\n");
             device.AddTestAndId(new SetDimmSPDInfoTestIpmi(&device), element);
             break;
         case MemoryTestKind::spdErrorCountRomTest:
@@ -294,5 +296,6 @@ void TotalMemoryDevice::DoID(XmlObject& element, bool catalog) {
     } else {
         IdentifyInstalledMemory(*this, element, smbios, machine);
     }
+    machine.ledPanelFound = LedPanelFound(machine);
     AttachStage(OfferStage::closing, machine, *this, element);
 }

@@ -112,7 +112,7 @@ void Machine::SetSpdErrorLog(int board, int dimm, uint8_t singleBit, uint8_t mul
 
 void Machine::SetDriverDimm(int board, int dimm, const std::array<uint8_t, 256>& image, bool validSpd) {
     _RESMEM_DIMM_CONFIG record{};
-    record.ulCardId = static_cast<uint32_t>(board);
+    record.ulCartID = static_cast<uint32_t>(board);
     record.ulDimmId = static_cast<uint32_t>(dimm);
     record.ulPresent = kModulePresent;
     record.ulValidSPD = validSpd ? 1 : 0;

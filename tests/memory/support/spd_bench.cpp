@@ -29,7 +29,7 @@ constexpr uint8_t kDone = 0x80, kDeviceError = 0x10;
 
 _RESMEM_DIMM_CONFIG DriverRecord(int card, int dimm, const Image& image, bool validSpd) {
     _RESMEM_DIMM_CONFIG record{};
-    record.ulCardId = static_cast<uint32_t>(card);
+    record.ulCartID = static_cast<uint32_t>(card);
     record.ulDimmId = static_cast<uint32_t>(dimm);
     record.ulPresent = 1;
     record.ulValidSPD = validSpd ? 1 : 0;

@@ -197,7 +197,7 @@ std::vector<uint8_t> SimulatedResilientMemory::DimmConfig(int board, int dimm) c
     const Dimm& described = mDimms.at({board, dimm});
     std::vector<uint8_t> bytes(sizeof(_RESMEM_DIMM_CONFIG), 0);
     const auto put = [&bytes](size_t offset, uint32_t value) { std::memcpy(&bytes[offset], &value, sizeof value); };
-    put(offsetof(_RESMEM_DIMM_CONFIG, ulCardId), static_cast<uint32_t>(board));
+    put(offsetof(_RESMEM_DIMM_CONFIG, ulCartID), static_cast<uint32_t>(board));
     put(offsetof(_RESMEM_DIMM_CONFIG, ulDimmId), static_cast<uint32_t>(dimm));
     put(offsetof(_RESMEM_DIMM_CONFIG, ulPresent), described.present ? 1 : 0);
     if (described.validSpd) {

@@ -23,6 +23,9 @@ public:
 
     MemBistTest() = default;
     explicit MemBistTest(TotalMemoryDevice* device);
+    /// The copy keeps the failure code; SetParameters declares its parameters before a run.
+    MemBistTest(const MemBistTest& other);
+    MemBistTest& operator=(const MemBistTest& other);
 
     /// The test part, then the failure code.
     void ReadAndWrite(ptstream& stream, direction dir, unsigned int version) override;

@@ -24,8 +24,8 @@ public:
     void Close() override;
 
     /// Move the chunk's size in bytes between buffer and /dev/mem at its current position.
-    void Read(void* buffer);
-    void Write(void* buffer);
+    virtual void Read(void* buffer);
+    virtual void Write(void* buffer);
 
 protected:
     bool opened = false;

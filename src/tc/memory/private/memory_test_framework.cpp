@@ -8,6 +8,7 @@
 
 #include "host/errors.h"
 #include "host/text.h"
+#include "memory/memory_test_component.h"
 #include "memory/memxml.h"
 #include "memory/total_memory_device.h"
 
@@ -36,8 +37,6 @@ MemoryTestFramework::MemoryTestFramework() {
     quick = complete = singleThread = fieldtest = true;
 }
 
-// The decoder is made at the first run, once the test knows its records: a test restored from a
-// state file needs one as much as a new one.
 MemoryTestFramework::MemoryTestFramework(std::string name, std::string caption, std::string description,
                                          TotalMemoryDevice* device, Allocator* allocator, TestAlgorithm* algorithm)
     : Stored(name, device), mpAllocator(allocator), mpAlgorithm(algorithm) {
@@ -46,6 +45,17 @@ MemoryTestFramework::MemoryTestFramework(std::string name, std::string caption, 
     // A random address pass over the whole memory takes too long for a quick diagnosis.
     quick = this->name != memxml::randomAddressTest;
     complete = singleThread = fieldtest = true;
+    MakeDecoder();
+}
+
+// A test restored from a state file, or made before the component, has no decoder yet; it makes
+// one at its first run, since it needs one as much as a new test.
+void MemoryTestFramework::MakeDecoder() {
+    if (mpMemEcc != nullptr) return;
+    auto* memory = dynamic_cast<TotalMemoryDevice*>(device);
+    MemoryTestComponent* component = GetMemoryTestComponent();
+    if (memory == nullptr || component == nullptr) return;
+    mpMemEcc = new MemEcc(component->pMemDevices.data(), component->MemDeviceCount, memory);
 }
 
 // A copy tests with an allocator and an algorithm of its own, and makes its own decoder when it

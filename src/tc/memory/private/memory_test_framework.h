@@ -33,6 +33,10 @@ public:
     void UpdateProgress(unsigned long long current, unsigned long long start, unsigned long long end);
 
 private:
+    /// Makes the decoder of the component's records and the device, where the test has none yet
+    /// and both exist.
+    void MakeDecoder();
+
     Allocator* mpAllocator = nullptr;
     TestAlgorithm* mpAlgorithm = nullptr;
     NumericParameter<unsigned long long> mStartAddressParm;

@@ -16,7 +16,6 @@
 #include "memory/memory_utilities.h"
 #include "memory/private/memory_error.h"
 #include "memory/private/memory_test_framework.h"
-#include "memory/total_memory_device.h"
 
 namespace {
 
@@ -153,14 +152,6 @@ void RequireRange(uint64_t start, uint64_t end) {
         "");
 }
 
-/// The decoder of the process's memory component and the test's device; null without either.
-MemEcc* NewDecoder(Device* device) {
-    auto* memory = dynamic_cast<TotalMemoryDevice*>(device);
-    MemoryTestComponent* component = GetMemoryTestComponent();
-    if (memory == nullptr || component == nullptr) return nullptr;
-    return new MemEcc(component->pMemDevices.data(), component->MemDeviceCount, memory);
-}
-
 struct DimmLocation {
     int board;
     int dimm;
@@ -170,7 +161,7 @@ struct DimmLocation {
 
 bool MemoryTestFramework::DoRun(const XmlObject&) {
     if (mpAllocator == nullptr || mpAlgorithm == nullptr) throw KelError("Internal Error, Device not created", "", "");
-    if (mpMemEcc == nullptr) mpMemEcc = NewDecoder(device);
+    MakeDecoder();
 
     // The coverage scales the end address itself, not the distance from the start.
     const uint64_t start = mStartAddressParm.GetValue();
