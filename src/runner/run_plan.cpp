@@ -59,7 +59,8 @@ const OfferedTest& Find(const std::vector<OfferedTest>& offer, const std::string
 }
 
 void CheckSettings(const RunRequest& request, const std::vector<const OfferedTest*>& tests) {
-    for (const auto& [parameter, value] : request.settings) {
+    for (const auto& setting : request.settings) {
+        const std::string& parameter = setting.first;
         const bool known = std::any_of(tests.begin(), tests.end(),
                                        [&](const OfferedTest* test) { return Declares(*test->test, parameter); });
         if (known) continue;

@@ -33,6 +33,11 @@ const struct {
     {"RandomAddressAlgorithm", [] { return std::make_unique<RandomAddressAlgorithm>(); }, 5},
 };
 
+// The class of the object itself, not of the pointer's type.
+const std::type_info& DynamicType(const Persistent& object) {
+    return typeid(object);
+}
+
 int SeedOf(RandomAddressAlgorithm& algorithm) {
     return dynamic_cast<NumericParameter<int>&>(*algorithm.GetParameterList()[3]).GetValue();
 }
@@ -45,7 +50,7 @@ TEST(AlgorithmStorage, EachAlgorithmIsRegisteredAndStoredAsItsClassNameAlone) {
         EXPECT_STREQ(algorithm->GetRealClassName(), each.className);
         const std::unique_ptr<Persistent> registered(PersistentClassRegistry::Create(each.className));
         ASSERT_NE(registered, nullptr);
-        EXPECT_EQ(typeid(*registered), typeid(*algorithm));
+        EXPECT_EQ(DynamicType(*registered), DynamicType(*algorithm));
 
         {
             optstream out("state");
@@ -57,7 +62,7 @@ TEST(AlgorithmStorage, EachAlgorithmIsRegisteredAndStoredAsItsClassNameAlone) {
         iptstream in("state");
         const auto loaded = in.ReadRoot<TestAlgorithm>();
         ASSERT_NE(loaded, nullptr);
-        EXPECT_EQ(typeid(*loaded), typeid(*algorithm));
+        EXPECT_EQ(DynamicType(*loaded), DynamicType(*algorithm));
     }
 }
 
@@ -68,7 +73,7 @@ TEST(AlgorithmStorage, ACopyIsANewObjectOfTheSameClass) {
         const std::unique_ptr<Persistent> copy(algorithm->CreateCopy());
         ASSERT_NE(copy, nullptr);
         EXPECT_NE(copy.get(), algorithm.get());
-        EXPECT_EQ(typeid(*copy), typeid(*algorithm));
+        EXPECT_EQ(DynamicType(*copy), DynamicType(*algorithm));
         EXPECT_EQ(algorithm->GetParameterList().size(), each.parameters);
     }
 }

@@ -36,8 +36,9 @@ using testing::HasSubstr;
 const std::string kMachines = QUENLAR_MACHINES_DIR;
 const char* const kSelfTestSet[] = {"VZTMTF", "VZTDIAG", "VZTMET", "VZTMTC", "VZTMTD", "VZTMTS", "VZTMTR"};
 
-// The SPD error log of FB-DIMM and DDR3 modules, where the self test counts what it finds.
-constexpr int kCorrectableStatus = 218, kUncorrectableStatus = 219, kCorrectableCount = 220, kUncorrectableCount = 221;
+// The SPD error log of FB-DIMM and DDR3 modules, where the self test counts what it finds; the
+// correctable count at 220 is not looked at here.
+constexpr int kCorrectableStatus = 218, kUncorrectableStatus = 219, kUncorrectableCount = 221;
 
 /// The host's operator: answers each prompt with the answer the case gives, or with a reply
 /// that carries none, and notes the questions and the state of each progress event.

@@ -12,7 +12,7 @@ namespace {
 // The 2.x entry point ends with an intermediate "_DMI_" record that has a checksum of its own.
 namespace v2 {
 constexpr std::string_view kAnchor = "_SM_";
-constexpr size_t kChecksum = 0x04, kLength = 0x05, kMajor = 0x06, kMinor = 0x07;
+constexpr size_t kLength = 0x05, kMajor = 0x06, kMinor = 0x07;
 constexpr std::string_view kIntermediateAnchor = "_DMI_";
 constexpr size_t kIntermediate = 0x10, kIntermediateLength = 0x0F;
 constexpr size_t kTableLength = 0x16, kTableAddress = 0x18, kStructureCount = 0x1C;
