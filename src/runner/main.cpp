@@ -1,10 +1,10 @@
 // quenlar: the memory test component for people and scripts.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -78,15 +78,9 @@ int Run(const Command& command, const Options& options) {
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    OpenMissingStandardStreams();
-    std::setlocale(LC_ALL, "");
-    ExitOnInterrupt();
-
-    Options options;
-    CLI::App app{"Identifies the machine's memory and tests it, through the memory test component."};
+/// The command line: the options, which may also follow the command, and one subcommand per
+/// command, which sets chosen when it is given.
+void BuildApp(CLI::App& app, Options& options, const Command*& chosen) {
     app.name("quenlar");
     app.add_option("--machine", options.machine, "Play the simulated machine that FILE describes")->type_name("FILE");
     app.add_option("--state", options.state, "Restore the component from FILE, and save it there")->type_name("FILE");
@@ -94,7 +88,6 @@ int main(int argc, char** argv) {
     app.add_flag("--debug", options.debug, "Show the component's debug output and event log on standard error");
     // The options may also follow the command: quenlar id --xml. The commands inherit this.
     app.fallthrough();
-    const Command* chosen = nullptr;
     for (const Command& command : Commands()) {
         CLI::App* subcommand = app.add_subcommand(command.name, command.summary);
         subcommand->group("Commands")->callback([&chosen, &command] { chosen = &command; });
@@ -104,7 +97,13 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.get_formatter()->label("SUBCOMMAND", "COMMAND");
     app.footer(Footer());
+}
 
+int ParseAndRun(int argc, char** argv) {
+    Options options;
+    const Command* chosen = nullptr;
+    CLI::App app{"Identifies the machine's memory and tests it, through the memory test component."};
+    BuildApp(app, options, chosen);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -114,9 +113,18 @@ int main(int argc, char** argv) {
         std::cerr << "quenlar: " << UsageProblem(app, error) << '\n';
         return exit_status::kNothingRun;
     }
+    return Run(*chosen, options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    OpenMissingStandardStreams();
+    std::setlocale(LC_ALL, "");
+    ExitOnInterrupt();
 
     try {
-        return Run(*chosen, options);
+        return ParseAndRun(argc, argv);
     } catch (const RunnerError& error) {
         std::cerr << "quenlar: " << error.what() << '\n';
         return exit_status::kNothingRun;

@@ -52,7 +52,7 @@ std::optional<std::string> OperatorPrompt::Ask(const XmlObject& prompt, const st
     Write(question);
     for (;;) {
         Write(request);
-        const std::optional<std::string> line = ReadLine();
+        std::optional<std::string> line = ReadLine();
         if (!line) {
             Write(mInterrupted() ? "\nquenlar: no answer given\n"
                                  : "\nquenlar: standard input has no answer, none given\n");

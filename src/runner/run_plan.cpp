@@ -54,6 +54,7 @@ const OfferedTest& Find(const std::vector<OfferedTest>& offer, const std::string
                                     [&](const OfferedTest& offered) { return Name(*offered.test) == name; });
     if (found != offer.end()) return *found;
     std::vector<std::string> names;
+    names.reserve(offer.size());
     for (const OfferedTest& offered : offer) names.push_back(Name(*offered.test));
     throw RunnerError("the component offers no test " + name + "; it offers " + NameList(names));
 }
@@ -119,10 +120,12 @@ RunRequest ReadRunRequest(const std::vector<std::string>& operands) {
 std::vector<PlannedTest> PlanRuns(const RunRequest& request, const XmlObject& identification) {
     const std::vector<OfferedTest> offer = Offer(identification);
     std::vector<const OfferedTest*> tests;
+    tests.reserve(request.tests.size());
     for (const std::string& name : request.tests) tests.push_back(&Find(offer, name));
     CheckSettings(request, tests);
 
     std::vector<PlannedTest> plan;
+    plan.reserve(tests.size());
     for (const OfferedTest* test : tests) {
         plan.push_back({Name(*test->device), Name(*test->test), test->test->GetAttributeValue(xmldef::caption, ""),
                         RunCommand(*test, request)});

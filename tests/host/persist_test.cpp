@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -382,7 +383,7 @@ TEST_F(ObjectStream, NullRootReadsAsNoObject) {
 TEST_F(ObjectStream, RefusesASetWithTwoEntriesOfOneKey) {
     Bytes bytes = StoreSample();
     const std::size_t omega = Find(bytes, Text("omega"));
-    std::copy_n(Text("delta").begin(), 5, bytes.begin() + omega);
+    std::copy_n(Text("delta").begin(), 5, bytes.begin() + static_cast<std::ptrdiff_t>(omega));
     Put(bytes);
     const int live = Counted::live;
     EXPECT_TRUE(RefusedAsDamaged());

@@ -10,6 +10,7 @@ namespace {
 std::vector<uint32_t> Draw(uint32_t seed, uint32_t bound, int count) {
     cRandomNumber generator(seed);
     std::vector<uint32_t> numbers;
+    numbers.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) numbers.push_back(generator.GetRandomNumber(bound));
     return numbers;
 }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -94,7 +96,8 @@ std::vector<std::string> Types(const XmlObject& document) {
 
 void Checksum(std::vector<uint8_t>& bytes, size_t at, size_t from, size_t to) {
     bytes[at] = 0;
-    const uint8_t sum = std::accumulate(bytes.begin() + from, bytes.begin() + to, uint8_t{0},
+    const uint8_t sum = std::accumulate(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                        bytes.begin() + static_cast<std::ptrdiff_t>(to), uint8_t{0},
                                         [](uint8_t total, uint8_t byte) { return static_cast<uint8_t>(total + byte); });
     bytes[at] = static_cast<uint8_t>(-sum);
 }
@@ -325,7 +328,7 @@ TEST(SmbiosDecoder, AcceptsBothEntryPointFormsAndRefusesBrokenOnes) {
     const SmbiosTables built = SmallMachine().Build();
     const size_t structures = 6;  // with the end structure
     const auto withEntryPoint = [&](std::vector<uint8_t> entryPoint) {
-        return Types(Decode(SmbiosTables{entryPoint, built.table})).size();
+        return Types(Decode(SmbiosTables{std::move(entryPoint), built.table})).size();
     };
     std::vector<uint8_t> badChecksum = built.entryPoint;
     badChecksum[0x0C] ^= 1;
@@ -378,7 +381,8 @@ TEST(SmbiosDecoder, DecodesEveryTruncationWithoutReadingPastIt) {
     size_t decoded = 0;
     for (size_t length = 0; length <= whole.table.size(); ++length) {
         // A table of exactly this many bytes, so that the address sanitizer sees any read past it.
-        const SmbiosTables cut{whole.entryPoint, {whole.table.begin(), whole.table.begin() + length}};
+        const SmbiosTables cut{whole.entryPoint,
+                               {whole.table.begin(), whole.table.begin() + static_cast<std::ptrdiff_t>(length)}};
         std::string text;
         ASSERT_NO_THROW(text = DecodeSmbios(cut, {.oemStructures = true})) << length;
         const size_t count = XmlObject(text).Children().size();
@@ -418,8 +422,9 @@ protected:
         std::vector<uint8_t> bytes = entryPoint;
         bytes.resize(offset);
         bytes.insert(bytes.end(), table.begin(), table.end());
-        const std::string path = mDirectory / "dump.bin";
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::string path = mDirectory / "dump.bin";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 

@@ -22,7 +22,7 @@ protected:
     void TearDown() override { std::filesystem::remove_all(mDirectory); }
 
     std::string Write(const std::string& name, const std::string& bytes) const {
-        const std::string path = (mDirectory / name).string();
+        std::string path = (mDirectory / name).string();
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }

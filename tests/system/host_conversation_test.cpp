@@ -170,7 +170,7 @@ protected:
             if (Host::The().AwaitWaitingTest())
                 cancelReply = Send("<cancelTest device='minimal0' test='minimalTest'/>");
         });
-        const std::string result = RunTest("wait");
+        std::string result = RunTest("wait");
         canceller.join();
         return result;
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/errors.h"
+#include "host/little_endian.h"
 #include "host/names.h"
 #include "host/text.h"
 #include "host/xml.h"
@@ -21,21 +22,21 @@ constexpr size_t kEntryCountAt = 1;
 // Get SEL Entry takes a reservation (none is needed to read whole records), the record id, an
 // offset and a length, of which 0xFF reads the whole record; it answers the next record's id,
 // then the record.
+constexpr uint16_t kNoReservation = 0x0000;
 constexpr uint16_t kFirstRecord = 0x0000, kLastRecord = 0xFFFF;
-constexpr uint8_t kWholeRecord = 0xFF;
-constexpr size_t kRecordAt = 2, kRecordBytes = 16;
+constexpr uint8_t kFromStart = 0x00, kWholeRecord = 0xFF;
+constexpr size_t kNextRecordAt = 0, kRecordAt = 2, kRecordBytes = 16;
 
-// A system event record.
+// The type of record that a sensor's event makes, and its fields.
 constexpr uint8_t kSystemEventRecord = 0x02;
 constexpr size_t kRecordIdAt = 0, kRecordTypeAt = 2, kTimestampAt = 3, kGeneratorIdAt = 7, kSensorTypeAt = 10,
                  kSensorNumberAt = 11, kEventTypeAt = 12, kEventDataAt = 13, kEventDataBytes = 3;
 constexpr uint8_t kEventTypeMask = 0x7F;  // bit 7 tells an assertion from a deassertion
 constexpr uint8_t kOffsetMask = 0x0F;     // event data 1 carries the offset in its low nibble
 
-uint32_t LittleEndian(const std::vector<uint8_t>& bytes, size_t at, size_t width) {
-    uint32_t value = 0;
-    for (size_t i = width; i-- > 0;) value = value << 8 | bytes[at + i];
-    return value;
+/// A field of at most four bytes.
+uint32_t Field(const std::vector<uint8_t>& bytes, size_t at, size_t width) {
+    return static_cast<uint32_t>(LoadLittleEndian(bytes, at, width));
 }
 
 std::string HexBytes(const std::vector<uint8_t>& bytes, size_t at, size_t count) {
@@ -65,14 +66,14 @@ XmlObject RecordElement(const std::vector<uint8_t>& record) {
     const auto add = [&](const char* name, const char* caption, const std::string& value) {
         element.AddProperty(name, caption, value, xafNone);
     };
-    add("recordId", "Record ID", strprintf("%04X", LittleEndian(record, kRecordIdAt, 2)));
+    add("recordId", "Record ID", strprintf("%04X", Field(record, kRecordIdAt, 2)));
     add("recordType", "Record Type", strprintf("%X", record[kRecordTypeAt]));
     if (record[kRecordTypeAt] != kSystemEventRecord) {
         add("data", "Data", HexBytes(record, kTimestampAt, kRecordBytes - kTimestampAt));
         return element;
     }
-    add("timestamp", "Timestamp", std::to_string(LittleEndian(record, kTimestampAt, 4)));
-    add("generatorId", "Generator ID", strprintf("%04X", LittleEndian(record, kGeneratorIdAt, 2)));
+    add("timestamp", "Timestamp", std::to_string(Field(record, kTimestampAt, 4)));
+    add("generatorId", "Generator ID", strprintf("%04X", Field(record, kGeneratorIdAt, 2)));
     add("sensorTypeCode", "Sensor Type", strprintf("%X", record[kSensorTypeAt]));
     add("sensorNumber", "Sensor Number", strprintf("%X", record[kSensorNumberAt]));
     add("eventType", "Event Type", strprintf("%X", record[kEventTypeAt] & kEventTypeMask));
@@ -87,7 +88,7 @@ std::string ReadEventLog(Machine& machine) {
     XmlObject log;
     log.SetTag("sel");
     const std::vector<uint8_t> info = Ask(machine, kGetSelInfo, {}, kEntryCountAt + 2, "the log's size");
-    if (LittleEndian(info, kEntryCountAt, 2) == 0) return log.GetXmlString();
+    if (Field(info, kEntryCountAt, 2) == 0) return log.GetXmlString();
 
     // A record that comes round again would lead round again, and the log would never end.
     std::set<uint16_t> seen;
@@ -97,11 +98,14 @@ std::string ReadEventLog(Machine& machine) {
             throw KelError("System Event Log Not Readable",
                            strprintf("The management controller's log leads back to %s.", what.c_str()), "");
         }
-        const std::vector<uint8_t> request = {0, 0,           static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
-                                              0, kWholeRecord};
+        std::vector<uint8_t> request;
+        AppendLittleEndian(request, kNoReservation, 2);
+        AppendLittleEndian(request, id, 2);
+        request.push_back(kFromStart);
+        request.push_back(kWholeRecord);
         const std::vector<uint8_t> entry = Ask(machine, kGetSelEntry, request, kRecordAt + kRecordBytes, what);
         log.AddObject(RecordElement({entry.begin() + kRecordAt, entry.begin() + kRecordAt + kRecordBytes}));
-        id = static_cast<uint16_t>(LittleEndian(entry, 0, 2));
+        id = static_cast<uint16_t>(Field(entry, kNextRecordAt, 2));
     }
     return log.GetXmlString();
 }

@@ -75,7 +75,7 @@ void dvmIoportoutb(uint16_t port, uint8_t value) {
 
 uint16_t dvmIoportinw(uint16_t port) {
     // A word at the last port would wrap around the port space: no device decodes it.
-    if (!IsPort(port, 2)) return 0xFFFF;
+    if (!IsPort(port, 2)) return static_cast<uint16_t>(host::AllOnes(2));
     return static_cast<uint16_t>(CurrentMachine().ReadPort(port, 2));
 }
 

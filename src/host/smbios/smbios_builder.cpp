@@ -1,6 +1,7 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "host/little_endian.h"
 #include "host/smbios/smbios.h"
 
 namespace host {
@@ -16,10 +17,6 @@ constexpr uint16_t kEndHandle = 0xFEFF;
 constexpr uint8_t kEntryPointLength = 0x18;
 constexpr size_t kChecksum = 0x05;
 constexpr uint8_t kEntryPointRevision = 1;
-
-void AppendLittleEndian(std::vector<uint8_t>& bytes, uint64_t value, size_t width) {
-    for (size_t i = 0; i < width; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
 
 void Append(std::vector<uint8_t>& table, uint8_t type, uint16_t handle, const std::vector<uint8_t>& formatted,
             const std::vector<std::string>& strings) {

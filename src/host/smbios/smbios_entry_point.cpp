@@ -4,7 +4,7 @@
 #include <numeric>
 #include <string_view>
 
-#include "host/smbios/smbios_bytes.h"
+#include "host/little_endian.h"
 
 namespace host::smbios {
 namespace {

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <limits>
 
+#include "host/smbios/smbios_sizes.h"
 #include "host/text.h"
 
 namespace host::smbios {
@@ -13,28 +14,17 @@ constexpr uint64_t kWidthUnknown = 0xFFFF;
 
 // Memory device size word.
 constexpr uint64_t kSizeUnknown = 0xFFFF;
-constexpr uint64_t kSizeExtended = 0x7FFF;
 constexpr uint64_t kSizeInKilobytes = 0x8000;
 constexpr uint64_t kSizeMask = 0x7FFF;
-constexpr uint64_t kExtendedSizeMask = 0x7FFFFFFF;  // bit 31 is reserved
 
 constexpr uint64_t kSpeedUnknown = 0;
 constexpr uint64_t kSpeedExtended = 0xFFFF;
 
 // Cache configuration word: bits 0-2 hold the level less one.
 constexpr uint64_t kCacheLevelMask = 0x7;
-// Cache size word: bit 15 selects 64 KB units over 1 KB; 0xFFFF defers to the 32-bit field, in
-// which bit 31 selects the units.
-constexpr uint64_t kCacheSizeWider = 0xFFFF;
-constexpr uint64_t kCacheWordCoarse = 0x8000, kCacheWordMask = 0x7FFF;
-constexpr uint64_t kCacheDwordCoarse = 0x80000000, kCacheDwordMask = 0x7FFFFFFF;
-constexpr uint64_t kCacheCoarseUnit = 64;
-
-constexpr uint64_t kCapacityExtended = 0x80000000;
 
 // Memory device mapped address: the starting address decides for both ends.
 constexpr size_t kMappedStart = 0x04;
-constexpr uint64_t kMappedExtended = 0xFFFFFFFF;
 
 constexpr uint64_t kPositionUnknown = 0xFF;
 

@@ -1,6 +1,6 @@
 #include "host/smbios/smbios_structure.h"
 
-#include "host/smbios/smbios_bytes.h"
+#include "host/little_endian.h"
 
 namespace host::smbios {
 namespace {

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "host/little_endian.h"
 #include "host/smbios/smbios.h"
+#include "host/smbios/smbios_sizes.h"
 
 namespace host {
 
@@ -30,14 +32,6 @@ constexpr uint16_t kUnknownSram = 0x0002;
 // Cache configuration: bit 7 enabled, bits 9:8 operational mode 3 (unknown), bits 2:0 level - 1.
 constexpr uint16_t kCacheEnabledModeUnknown = 0x0380;
 
-// Size fields too small for the value point at a wider field.
-constexpr uint32_t kUseExtendedCapacity = 0x80000000;  // type 16, KiB
-constexpr uint16_t kUseExtendedSize = 0x7FFF;          // type 17, MiB
-constexpr uint32_t kUseExtendedAddress = 0xFFFFFFFF;   // type 20, KiB
-constexpr uint16_t kUseCacheSize2 = 0xFFFF;            // type 7
-constexpr uint16_t kCache64KiBGranularity = 0x8000;
-constexpr uint32_t kCache64KiBGranularity2 = 0x80000000;
-
 /// A structure's formatted area, little-endian as SMBIOS has it.
 class Formatted {
 public:
@@ -48,8 +42,8 @@ public:
     const std::vector<uint8_t>& Bytes() const { return mBytes; }
 
 private:
-    Formatted& Put(uint64_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) mBytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    Formatted& Put(uint64_t value, size_t width) {
+        AppendLittleEndian(mBytes, value, width);
         return *this;
     }
     std::vector<uint8_t> mBytes;
@@ -71,14 +65,16 @@ std::vector<uint8_t> SystemStructure() {
 }
 
 uint16_t CacheSize16(uint64_t kilobytes) {
-    if (kilobytes <= 0x7FFF) return static_cast<uint16_t>(kilobytes);
-    if (kilobytes / 64 <= 0x7FFF) return static_cast<uint16_t>(kCache64KiBGranularity | kilobytes / 64);
-    return kUseCacheSize2;
+    if (kilobytes <= smbios::kCacheWordMask) return static_cast<uint16_t>(kilobytes);
+    const uint64_t units = kilobytes / smbios::kCacheCoarseUnit;
+    if (units <= smbios::kCacheWordMask) return static_cast<uint16_t>(smbios::kCacheWordCoarse | units);
+    return smbios::kCacheSizeWider;
 }
 
 uint32_t CacheSize32(uint64_t kilobytes) {
-    if (kilobytes <= 0x7FFFFFFF) return static_cast<uint32_t>(kilobytes);
-    return static_cast<uint32_t>(kCache64KiBGranularity2 | std::min<uint64_t>(kilobytes / 64, 0x7FFFFFFF));
+    if (kilobytes <= smbios::kCacheDwordMask) return static_cast<uint32_t>(kilobytes);
+    const uint64_t units = std::min<uint64_t>(kilobytes / smbios::kCacheCoarseUnit, smbios::kCacheDwordMask);
+    return static_cast<uint32_t>(smbios::kCacheDwordCoarse | units);
 }
 
 std::vector<uint8_t> CacheStructure(const KernelCache& cache) {
@@ -100,12 +96,12 @@ std::vector<uint8_t> CacheStructure(const KernelCache& cache) {
 
 std::vector<uint8_t> ArrayStructure(uint64_t bytes) {
     const uint64_t kilobytes = bytes / 1024;
-    const bool extended = kilobytes >= kUseExtendedCapacity;
+    const bool extended = kilobytes >= smbios::kCapacityExtended;
     return Formatted()
         .Byte(kOnSystemBoard)
         .Byte(kSystemMemory)
         .Byte(kUnknown)  // error correction
-        .Dword(extended ? kUseExtendedCapacity : static_cast<uint32_t>(kilobytes))
+        .Dword(extended ? smbios::kCapacityExtended : static_cast<uint32_t>(kilobytes))
         .Word(kNoErrorInformation)
         .Word(1)  // memory devices
         .Qword(extended ? bytes : 0)
@@ -114,13 +110,13 @@ std::vector<uint8_t> ArrayStructure(uint64_t bytes) {
 
 std::vector<uint8_t> DeviceStructure(uint64_t bytes) {
     const uint64_t megabytes = bytes >> 20;
-    const bool extended = megabytes >= kUseExtendedSize;
+    const bool extended = megabytes >= smbios::kSizeExtended;
     return Formatted()
         .Word(kArrayHandle)
         .Word(kNoErrorInformation)
         .Word(kUnknownWidth)  // total width
         .Word(kUnknownWidth)  // data width
-        .Word(extended ? kUseExtendedSize : static_cast<uint16_t>(megabytes))
+        .Word(extended ? smbios::kSizeExtended : static_cast<uint16_t>(megabytes))
         .Byte(kUnknown)  // form factor
         .Byte(0)         // device set: none
         .Byte(1)         // device locator: string 1
@@ -133,17 +129,17 @@ std::vector<uint8_t> DeviceStructure(uint64_t bytes) {
         .Byte(0)  // asset tag
         .Byte(0)  // part number
         .Byte(0)  // attributes: rank unknown
-        .Dword(extended ? static_cast<uint32_t>(std::min<uint64_t>(megabytes, 0x7FFFFFFF)) : 0)
+        .Dword(extended ? static_cast<uint32_t>(std::min<uint64_t>(megabytes, smbios::kExtendedSizeMask)) : 0)
         .Word(0)  // configured speed: unknown
         .Bytes();
 }
 
 std::vector<uint8_t> MappedRangeStructure(uint64_t bytes) {
     const uint64_t kilobytes = bytes / 1024;
-    const bool extended = kilobytes > kUseExtendedAddress;
+    const bool extended = kilobytes > smbios::kMappedExtended;
     return Formatted()
-        .Dword(extended ? kUseExtendedAddress : 0)  // start, KiB
-        .Dword(extended ? kUseExtendedAddress : static_cast<uint32_t>(kilobytes - 1))
+        .Dword(extended ? smbios::kMappedExtended : 0)  // start, KiB
+        .Dword(extended ? smbios::kMappedExtended : static_cast<uint32_t>(kilobytes - 1))
         .Word(kDeviceHandle)
         .Word(kNoMappedArray)
         .Byte(kUnknownPartitionRow)

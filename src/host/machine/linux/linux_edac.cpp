@@ -19,7 +19,6 @@
 #include <charconv>
 #include <filesystem>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "host/machine/files.h"

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <tuple>
 
+#include "host/little_endian.h"
 #include "host/machine/all_ones.h"
 #include "host/machine/files.h"
 #include "host/machine/linux/linux_machine.h"
+#include "host/machine/pci_config.h"
 #include "host/machine/pci_summary.h"
 #include "host/text.h"
 
@@ -18,7 +20,6 @@ namespace host {
 namespace {
 
 constexpr const char* kPciDevices = "sys/bus/pci/devices";
-constexpr int kIdsOffset = 0x00;  // vendor id in the low word, device id in the high
 constexpr uint16_t kNoVendor = 0xFFFF;
 
 // Segment 0 only: the configuration calls name no segment, so a function of another segment
@@ -33,7 +34,8 @@ std::optional<PciFunction> ParseFunctionName(const std::string& name) {
     if (std::sscanf(name.c_str(), "%4x:%2x:%2x.%1x%n", &segment, &bus, &device, &function, &consumed) != 4) {
         return std::nullopt;
     }
-    if (static_cast<size_t>(consumed) != name.size() || segment != 0 || device > 31 || function > 7) {
+    if (static_cast<size_t>(consumed) != name.size() || segment != 0 || device > kMaxPciDevice ||
+        function > kMaxPciFunction) {
         return std::nullopt;
     }
     return PciFunction{static_cast<int>(bus), static_cast<int>(device), static_cast<int>(function), 0, 0};
@@ -45,9 +47,7 @@ uint32_t LinuxMachine::ReadPciConfig(int bus, int device, int function, int offs
     const FileDescriptor config(Path(ConfigFile(bus, device, function)), O_RDONLY);
     uint8_t bytes[4] = {};
     if (width < 1 || width > 4 || !config.ReadAt(bytes, width, offset)) return AllOnes(width);
-    uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i) value = value << 8 | bytes[i];
-    return value;
+    return static_cast<uint32_t>(LoadLittleEndian(bytes, 0, width));
 }
 
 void LinuxMachine::WritePciConfig(int bus, int device, int function, int offset, int width, uint32_t value) {
@@ -55,7 +55,7 @@ void LinuxMachine::WritePciConfig(int bus, int device, int function, int offset,
     const std::string file = ConfigFile(bus, device, function);
     const FileDescriptor config(Path(file), O_WRONLY);
     uint8_t bytes[4];
-    for (int i = 0; i < width; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    StoreLittleEndian(bytes, 0, value, width);
     // Like a write to a device that is not there, a refused write changes nothing.
     if (!config.WriteAt(bytes, width, offset)) {
         dbgprintf("PCI configuration write refused: %s, offset %X\n", file.c_str(), offset);
@@ -68,7 +68,7 @@ std::string LinuxMachine::PciSummaryXml() {
     for (const auto& entry : std::filesystem::directory_iterator(Path(kPciDevices), error)) {
         std::optional<PciFunction> found = ParseFunctionName(entry.path().filename().string());
         if (!found) continue;
-        const uint32_t ids = ReadPciConfig(found->bus, found->device, found->function, kIdsOffset, 4);
+        const uint32_t ids = ReadPciConfig(found->bus, found->device, found->function, kPciIdsOffset, 4);
         found->vendorId = static_cast<uint16_t>(ids);
         found->deviceId = static_cast<uint16_t>(ids >> 16);
         if (found->vendorId != kNoVendor) functions.push_back(*found);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "host/little_endian.h"
+
 namespace host {
 
 namespace {
@@ -26,14 +28,9 @@ constexpr uint16_t kDimmValid = 0x0001, kBoardValid = 0x0002, kLocationDetailVal
                    kDqValid = 0x0010, kAddressValid = 0x0020, kFailDataValid = 0x0040, kLoopCountValid = 0x0800;
 constexpr uint8_t kFirstLoop = 1;
 
-uint64_t LittleEndian(const std::vector<uint8_t>& bytes, std::size_t width) {
-    uint64_t value = 0;
-    for (std::size_t i = std::min(width, bytes.size()); i-- > 0;) value = value << 8 | bytes[i];
-    return value;
-}
-
-void Put(std::vector<uint8_t>& bytes, std::size_t offset, uint64_t value, std::size_t width) {
-    for (std::size_t i = 0; i < width; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+/// A variable's number, of which a short variable holds only the low bytes.
+uint64_t VariableNumber(const std::vector<uint8_t>& bytes, std::size_t width) {
+    return LoadLittleEndian(bytes, 0, std::min(width, bytes.size()));
 }
 
 template <class T>
@@ -90,11 +87,11 @@ void SimulatedFirmware::Reboot() {
     const auto value = [&](const char* name) { return mVariables.Get(name).value_or(std::vector<uint8_t>{}); };
     const std::vector<uint8_t> armed = value(kDiagnostics);
     if (armed.empty() || armed[0] != kRunSelfTest) return;
-    const auto selected = static_cast<uint16_t>(LittleEndian(value(kSelectedTests), 2));
-    const auto seed = static_cast<uint32_t>(LittleEndian(value(kSeed), 4));
+    const auto selected = static_cast<uint16_t>(VariableNumber(value(kSelectedTests), 2));
+    const auto seed = static_cast<uint32_t>(VariableNumber(value(kSeed), 4));
     const uint16_t completed = mOutcome == Outcome::incomplete ? selected & mCompleted : selected;
     std::vector<uint8_t> completedBytes(2);
-    Put(completedBytes, 0, completed, 2);
+    StoreLittleEndian(completedBytes, 0, completed, 2);
     mVariables.Set(kCompletedTests, completedBytes);
     // Errors are found by the first test that runs.
     const auto firstTest = static_cast<uint16_t>(selected & -selected);
@@ -115,16 +112,16 @@ std::vector<uint8_t> SimulatedFirmware::Results(uint16_t test, uint32_t seed) co
         if (error.dq) valid |= kDqValid;
         if (error.address) valid |= kAddressValid;
         if (error.data) valid |= kFailDataValid;
-        Put(results, record + kValidBits, valid, 2);
-        Put(results, record + kDimm, error.dimm.value_or(0), 1);
-        Put(results, record + kBoard, error.board.value_or(0), 1);
-        Put(results, record + kErrorType, error.type, 1);
-        Put(results, record + kDq, error.dq.value_or(0), 1);
-        Put(results, record + kAddress, error.address.value_or(0), 8);
-        Put(results, record + kFailData, error.data.value_or(0), 8);
-        Put(results, record + kTest, test, 2);
-        Put(results, record + kRecordSeed, seed, 4);
-        Put(results, record + kLoopCount, kFirstLoop, 1);
+        StoreLittleEndian(results, record + kValidBits, valid, 2);
+        StoreLittleEndian(results, record + kDimm, error.dimm.value_or(0), 1);
+        StoreLittleEndian(results, record + kBoard, error.board.value_or(0), 1);
+        StoreLittleEndian(results, record + kErrorType, error.type, 1);
+        StoreLittleEndian(results, record + kDq, error.dq.value_or(0), 1);
+        StoreLittleEndian(results, record + kAddress, error.address.value_or(0), 8);
+        StoreLittleEndian(results, record + kFailData, error.data.value_or(0), 8);
+        StoreLittleEndian(results, record + kTest, test, 2);
+        StoreLittleEndian(results, record + kRecordSeed, seed, 4);
+        StoreLittleEndian(results, record + kLoopCount, kFirstLoop, 1);
     }
     return results;
 }

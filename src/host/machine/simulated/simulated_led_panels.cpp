@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "host/machine/pci_config.h"
 #include "host/text.h"
 
 namespace host {
 
 namespace {
 
-constexpr uint64_t kMaxDevice = 31;
 constexpr uint8_t kFloating = 0xFF;  // what a port byte that no device drives reads
 
 /// The byte of a width-byte access at offset that lands on target, counted from 0; nullopt
@@ -25,7 +25,7 @@ void SimulatedLedPanels::Load(const DescriptionElement& element) {
     element.AllowNoChildren();
     if (element.Tag() == "pciLedPanel") {
         element.AllowAttributes({"device", "value"});
-        const auto device = static_cast<int>(element.Number("device", kMaxDevice));
+        const auto device = static_cast<int>(element.Number("device", kMaxPciDevice));
         const auto powerUp = static_cast<uint8_t>(element.Number("value", 0xFF, 0));
         if (!mPciPanels.try_emplace(device, powerUp).second)
             element.Fail(strprintf("a panel at device %d is described twice", device));

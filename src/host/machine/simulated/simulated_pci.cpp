@@ -1,40 +1,36 @@
 #include "host/machine/simulated/simulated_pci.h"
 
+#include "host/little_endian.h"
 #include "host/machine/all_ones.h"
+#include "host/machine/pci_config.h"
 #include "host/text.h"
 
 namespace host {
 
 namespace {
 
-constexpr int kMaxBus = 255, kMaxDevice = 31, kMaxFunction = 7;
-constexpr int kIdsOffset = 0x00;  // vendor id in the low word, device id in the high
+// Where a function's key holds its bus and device number; the function number is in the low bits.
+constexpr int kBusShift = 8, kDeviceShift = 3;
 
 int Key(int bus, int device, int function) {
-    return bus << 8 | device << 3 | function;
+    return bus << kBusShift | device << kDeviceShift | function;
 }
 
 bool IsWidth(uint64_t width) {
     return width == 1 || width == 2 || width == 4;
 }
 
-uint32_t Compose(const uint8_t* bytes, int width) {
-    uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i) value = value << 8 | bytes[i];
-    return value;
-}
-
-void Store(uint8_t* bytes, int width, uint32_t value) {
-    for (int i = 0; i < width; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+uint32_t Compose(std::span<const uint8_t> space, int offset, int width) {
+    return static_cast<uint32_t>(LoadLittleEndian(space, offset, width));
 }
 
 }  // namespace
 
 void SimulatedPci::Load(const DescriptionElement& element) {
     element.AllowAttributes({"bus", "device", "function"});
-    const auto bus = static_cast<int>(element.Number("bus", kMaxBus));
-    const auto device = static_cast<int>(element.Number("device", kMaxDevice));
-    const auto function = static_cast<int>(element.Number("function", kMaxFunction));
+    const auto bus = static_cast<int>(element.Number("bus", kMaxPciBus));
+    const auto device = static_cast<int>(element.Number("device", kMaxPciDevice));
+    const auto function = static_cast<int>(element.Number("function", kMaxPciFunction));
     const auto [place, added] = mFunctions.try_emplace(Key(bus, device, function), ConfigSpace{});
     if (!added) element.Fail(strprintf("function %d:%d.%d is described twice", bus, device, function));
 
@@ -46,28 +42,28 @@ void SimulatedPci::Load(const DescriptionElement& element) {
         if (!IsWidth(width)) reg.FailAttribute("width", "\"" + reg.Text("width") + "\" is not one of 1, 2, 4");
         const auto offset = static_cast<int>(reg.Number("offset", kConfigSpaceBytes - width));
         const auto value = static_cast<uint32_t>(reg.Number("value", AllOnes(static_cast<int>(width))));
-        Store(place->second.data() + offset, static_cast<int>(width), value);
+        StoreLittleEndian(place->second, offset, value, width);
     }
 }
 
 uint32_t SimulatedPci::Read(int bus, int device, int function, int offset, int width) const {
     const auto found = mFunctions.find(Key(bus, device, function));
     if (found == mFunctions.end() || offset < 0 || offset + width > kConfigSpaceBytes) return AllOnes(width);
-    return Compose(found->second.data() + offset, width);
+    return Compose(found->second, offset, width);
 }
 
 void SimulatedPci::Write(int bus, int device, int function, int offset, int width, uint32_t value) {
     const auto found = mFunctions.find(Key(bus, device, function));
     if (found == mFunctions.end() || offset < 0 || offset + width > kConfigSpaceBytes) return;
-    Store(found->second.data() + offset, width, value);
+    StoreLittleEndian(found->second, offset, value, width);
 }
 
 std::vector<PciFunction> SimulatedPci::Functions() const {
     std::vector<PciFunction> functions;
     for (const auto& [key, space] : mFunctions) {
-        const uint32_t ids = Compose(space.data() + kIdsOffset, 4);
-        functions.push_back(PciFunction{key >> 8, key >> 3 & kMaxDevice, key & kMaxFunction, static_cast<uint16_t>(ids),
-                                        static_cast<uint16_t>(ids >> 16)});
+        const uint32_t ids = Compose(space, kPciIdsOffset, 4);
+        functions.push_back(PciFunction{key >> kBusShift, key >> kDeviceShift & kMaxPciDevice, key & kMaxPciFunction,
+                                        static_cast<uint16_t>(ids), static_cast<uint16_t>(ids >> 16)});
     }
     return functions;
 }
