@@ -40,6 +40,14 @@ TEST_F(DeviceNaming, DropsTrailingDigitsOnlyOutsideAComponent) {
     EXPECT_EQ(SearchDevice("memory5").GetName(), "memory5");
 }
 
+TEST(DeviceTexts, ANamedDeviceSaysDeviceWhereTheUnnamedOneSaysNothing) {
+    const SearchDevice named("bus"), unnamed;
+    EXPECT_EQ(named.GetCaption(), "Device");
+    EXPECT_EQ(named.GetDescription(), "Device");
+    EXPECT_EQ(unnamed.GetCaption(), "");
+    EXPECT_EQ(unnamed.GetDescription(), "");
+}
+
 using DeviceLookup = ComponentTest;
 
 TEST_F(DeviceLookup, FindsAndOrdersDevicesByNaturalOrderOfTheirNames) {

@@ -188,7 +188,7 @@ class CannedPrompt : public Prompt {
 public:
     CannedPrompt(std::string value, bool& deleted) : mValue(std::move(value)), mDeleted(deleted) {}
     ~CannedPrompt() override { mDeleted = true; }
-    std::string GetPromptResponse(std::string) override { return Reply(mValue); }
+    std::string GetPromptResponse(const std::string&) override { return Reply(mValue); }
 
 private:
     std::string mValue;

@@ -41,6 +41,7 @@ TEST(ReplyStack, EachThreadReleasesItsOwnNewestReply) {
 TEST(ReplyStack, KeepsRepliesPushedAndReleasedFromManyThreadsApart) {
     ReplyStack stack;
     std::vector<std::thread> threads;
+    threads.reserve(4);
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&stack, t] {
             const std::string text = "<reply thread=\"" + std::to_string(t) + "\"/>";

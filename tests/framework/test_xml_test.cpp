@@ -78,7 +78,7 @@ TEST_F(TestXml, ResultHoldsTheOutputTheTimeAndTheErrorOfAFailure) {
         self.output << "a long line of output that the next result must not keep";
         self.ClearOutput();
         self.output << "kept";
-        host.machine->elapsedMS += 3725 * 1000;
+        host.machine->elapsedMS += uint64_t{3725} * 1000;
         return true;
     };
     const XmlObject passed = RunWith("");

@@ -241,8 +241,8 @@ TEST(LinuxUserSpaceAllocator, ReadsKilobytesAfterTheirKey) {
         const char* key;
         uint64_t bytes;
     } cases[] = {
-        {"MemTotal:  100 kB\nMemFree:        42 kB\n", "MemFree:", 42 * 1024},
-        {"MemFree:\t7 kB\n", "MemFree:", 7 * 1024},
+        {"MemTotal:  100 kB\nMemFree:        42 kB\n", "MemFree:", uint64_t{42} * 1024},
+        {"MemFree:\t7 kB\n", "MemFree:", uint64_t{7} * 1024},
         {"MemTotal:  100 kB\n", "MemFree:", 0},
         {"MemFree:        42 kB", "MemFree:", 0},  // cut off before the line ends
     };

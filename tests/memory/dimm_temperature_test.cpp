@@ -16,7 +16,6 @@ namespace {
 using dimm_bench::Outcome;
 using dimm_bench::SpdData;
 using testing::HasSubstr;
-using testing::Not;
 
 constexpr char kOutOfRange[] = "Error DIMM Temperature out of range";
 

@@ -16,8 +16,8 @@ using logged_error_bench::kTemperatureSensor;
 using logged_error_bench::Outcome;
 using testing::HasSubstr;
 
-constexpr uint64_t kGiB = 1024 * 1024;          // in kilobytes, the records' unit
-constexpr uint32_t kInSecondDimm = 0x60000000;  // 1.5 GiB: board 1, DIMM 2
+constexpr uint64_t kGiB = uint64_t{1024} * 1024;  // in kilobytes, the records' unit
+constexpr uint32_t kInSecondDimm = 0x60000000;    // 1.5 GiB: board 1, DIMM 2
 
 constexpr char kEcc[] = "Error correction code";
 constexpr char kCorrectable[] = "Correctable ECC Events occurred in SEL log";

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -24,7 +25,9 @@ namespace {
 
 struct Pci {
     int bus, device, function;
-    auto operator<=>(const Pci&) const = default;
+    auto operator<=>(const Pci& other) const {
+        return std::tie(bus, device, function) <=> std::tie(other.bus, other.device, other.function);
+    }
 };
 
 constexpr Pci kHostBridge{0, 0, 0}, kHostBridgeErrors{0, 0, 1};

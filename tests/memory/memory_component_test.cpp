@@ -19,13 +19,12 @@
 
 namespace {
 
-using memory_test::Dimm;
 using memory_test::InstalledMachine;
 using memory_test::MemoryMachine;
 using memory_test::MemoryTables;
 using memory_test::WorkingDirectory;
 
-constexpr uint64_t kGiB = 1024 * 1024;  // in kilobytes
+constexpr uint64_t kGiB = uint64_t{1024} * 1024;  // in kilobytes
 
 // Every stored field of a record, for comparing two.
 auto Fields(const MemDevice& r) {

@@ -21,7 +21,7 @@ public:
     uint64_t physical = 0;
 };
 
-constexpr uint64_t kGiB = 1024 * 1024;  // in kilobytes
+constexpr uint64_t kGiB = uint64_t{1024} * 1024;  // in kilobytes
 
 class CompareError : public testing::Test {
 protected:
@@ -98,7 +98,7 @@ TEST_F(CompareError, ReportsTheDimmAddressDataAndSeed) {
 TEST_F(CompareError, AppendsEachMismatchToTheDetailsLog) {
     At(0x1000);
     int word = 0;
-    MemoryError(&word, 1, 2, "second\nmismatch", "Memory compare mismatch");
+    const MemoryError error(&word, 1, 2, "second\nmismatch", "Memory compare mismatch");
     std::ifstream log(dbgfilename);
     std::stringstream text;
     text << log.rdbuf();

@@ -234,7 +234,7 @@ TEST_F(Driver, FailsOnAnEccErrorLoggedDuringTheRun) {
         {"firmware's DIMM log clean", host::CorrectedError{1, 3}, true, 0x00801000, "Board 2 - DIMM 4"},
         {"firmware's DIMM log clean, controller silent", host::CorrectedError{1, 3}, true, std::nullopt, nullptr},
     };
-    MemDevice& record = AddRecord("Bank 2", "DIMM 4", 8 * 1024, 16 * 1024);  // 8 MiB to 16 MiB
+    MemDevice& record = AddRecord("Bank 2", "DIMM 4", uint64_t{8} * 1024, uint64_t{16} * 1024);  // 8 MiB to 16 MiB
     record.bankNumber = 2;
     record.moduleNumber = 4;
     for (const auto& each : cases) {

@@ -36,11 +36,11 @@ TEST(MemoryUsage, ShowsEachFigureInKilobytesOfItsUnit) {
     };
     for (const auto& each : cases) {
         struct sysinfo figures {};
-        figures.totalram = 2048 * 1024;
+        figures.totalram = 2048UL * 1024;
         figures.freeram = 1024 + 1023;
         figures.sharedram = 1023;
-        figures.bufferram = 3 * 1024;
-        figures.totalswap = 4 * 1024;
+        figures.bufferram = 3UL * 1024;
+        figures.totalswap = 4UL * 1024;
         figures.mem_unit = each.unit;
         XmlObject element;
         AddMemoryUsage(element, figures);

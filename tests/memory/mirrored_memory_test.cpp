@@ -48,7 +48,7 @@ ResilientFirmware MirroredFirmware() {
 class MirroredMemory : public ProtectionBench {
 protected:
     /// The operator flips the switch when asked to and answers the LED question with leds.
-    void OperatorAnswers(std::optional<std::string> leds) {
+    void OperatorAnswers(const std::optional<std::string>& leds) {
         host.answer = [this, leds](const std::string& question) -> std::optional<std::string> {
             if (question == kFlipTheSwitch) machine->InjectMemoryErrors();
             return question == kLedsOn ? leds : "0";

@@ -145,6 +145,7 @@ TEST(RandomAddressAlgorithm, DeclaresItsFiveParametersWithTheirDefaultsAndLimits
     RandomAddressAlgorithm algorithm;
     const auto parameters = algorithm.GetParameterList();
     std::vector<std::string> declared;
+    declared.reserve(parameters.size());
     for (Parameter* parameter : parameters)
         declared.push_back(parameter->GetName() + "=" + parameter->GetDefaultValue() + " " + parameter->GetCaption());
     EXPECT_EQ(declared, (std::vector<std::string>{"stepStart=4M Block step value start",

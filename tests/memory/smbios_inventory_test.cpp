@@ -9,13 +9,12 @@
 
 namespace {
 
-using memory_test::Dimm;
 using memory_test::InstalledMachine;
 using memory_test::MemoryMachine;
 using memory_test::MemoryTables;
 
 constexpr uint16_t kArray = 0x1000, kVideoArray = 0x1001;
-constexpr uint64_t kGiB = 1024 * 1024;  // in kilobytes
+constexpr uint64_t kGiB = uint64_t{1024} * 1024;  // in kilobytes
 
 // The component's inventory of the tables, taken on a machine that has them.
 std::unique_ptr<MemoryTestComponent> Inventory(const MemoryTables& tables) {
@@ -27,6 +26,7 @@ std::unique_ptr<MemoryTestComponent> Inventory(const MemoryTables& tables) {
 
 std::vector<uint64_t> Sizes(const MemoryTestComponent& component) {
     std::vector<uint64_t> sizes;
+    sizes.reserve(component.MemDeviceCount);
     for (int i = 0; i < component.MemDeviceCount; ++i) sizes.push_back(component.pMemDevices[i]->sizeK);
     return sizes;
 }
@@ -59,8 +59,8 @@ TEST(SmbiosInventory, ReadsLargeModulesFromTheExtendedSizeAndUnknownSizesAsNone)
     tables.Device({.locator = "DIMM 4", .size = 0x7FFF, .withSpeed = false});  // older tables: 32767 MB
 
     const auto component = Inventory(tables);
-    EXPECT_EQ(Sizes(*component), (std::vector<uint64_t>{32 * kGiB, 64 * kGiB, 0, 32767 * 1024}));
-    EXPECT_EQ(component->TotalMemoryKbytes, 96 * kGiB + 32767 * 1024);
+    EXPECT_EQ(Sizes(*component), (std::vector<uint64_t>{32 * kGiB, 64 * kGiB, 0, uint64_t{32767} * 1024}));
+    EXPECT_EQ(component->TotalMemoryKbytes, 96 * kGiB + uint64_t{32767} * 1024);
     EXPECT_EQ(component->pMemDevices[0]->sizeText, "32768 MB");
 }
 

@@ -13,7 +13,6 @@
 namespace {
 
 using spd_bench::Image;
-using spd_bench::SpdImage;
 
 /// An image whose every byte tells its offset, of the memory type given.
 Image Numbered(uint8_t memoryType) {

@@ -39,9 +39,8 @@ std::vector<T*> CopyAll(const std::vector<T*>& list) {
 
 }  // namespace
 
-Device::Device(const std::string& name, bool unique) : mName(unique ? UniqueName(name) : name) {}
-
-Device::Device() : mCaption(), mDescription() {}
+Device::Device(const std::string& name, bool unique)
+    : mName(unique ? UniqueName(name) : name), mCaption("Device"), mDescription("Device") {}
 
 Device::Device(const Device& other)
     : Persistent(other),
@@ -111,7 +110,7 @@ void Device::AddInterfaceListToXml(XmlObject& element) const {
     for (const Interface& link : mInterfaces) element.AddObject(link.ToXml());
 }
 
-void Device::WriteEventLog(std::string title, std::string text) {
+void Device::WriteEventLog(const std::string& title, const std::string& text) {
     if (pTestComponent != nullptr) pTestComponent->WriteEventLog(title, text);
 }
 

@@ -51,7 +51,7 @@ class Device : public Persistent {
 public:
     /// With unique set, trailing digits of the name go and the smallest free number is appended.
     Device(const std::string& name, bool unique);
-    Device();
+    Device() = default;
     Device(const Device& other);
     Device& operator=(const Device& other);
     ~Device() override;
@@ -77,7 +77,7 @@ public:
     void AddProperty(Property* property);
     void AddPropertyListToXml(XmlObject& element) const;
     void AddInterfaceListToXml(XmlObject& element) const;
-    void WriteEventLog(std::string title, std::string text);
+    void WriteEventLog(const std::string& title, const std::string& text);
 
     // Identification and tests.
     std::string ID(bool catalog);
@@ -114,8 +114,9 @@ private:
     bool mBusy = false;
 
 protected:
-    std::string mCaption = "Device";
-    std::string mDescription = "Device";
+    // "Device" in a named device until its class sets its own; empty in the unnamed one.
+    std::string mCaption;
+    std::string mDescription;
 
 private:
     std::string mClassName;

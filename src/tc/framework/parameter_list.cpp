@@ -20,7 +20,7 @@ void ParameterList::ReadAndWrite(ptstream& stream, direction dir, unsigned int) 
 
 // A refused text ends the parse: the parameters before it keep their new values, those after it
 // their old ones.
-void ParameterList::Parse(XmlObject command) {
+void ParameterList::Parse(const XmlObject& command) {
     for (Parameter* parameter : entries) parameter->SetValue(command.GetAttributeValue(parameter->GetName(), ""));
 }
 

@@ -14,7 +14,7 @@ public:
     void Clear() { entries.clear(); }
     bool Empty() const { return entries.empty(); }
     /// Sets every listed parameter from the command's attribute of its name.
-    void Parse(XmlObject command);
+    void Parse(const XmlObject& command);
     /// The declarations, in an element without a tag.
     XmlObject ToXml() const;
     bool UnitTest() { return true; }

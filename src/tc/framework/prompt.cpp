@@ -71,10 +71,10 @@ std::string Prompt::PromptUserText(const std::string& text, std::vector<std::str
     return XmlObject(GetPromptResponse(element.GetXmlString())).GetAttributeValue(xmldef::value, "");
 }
 
-void Prompt::WriteEventLog(std::string caption, std::string text) {
+void Prompt::WriteEventLog(const std::string& caption, const std::string& text) {
     if (pTestComponent != nullptr) pTestComponent->WriteEventLog(caption, text);
 }
 
-std::string Prompt::GetPromptResponse(std::string xml) {
+std::string Prompt::GetPromptResponse(const std::string& xml) {
     return pTestComponent != nullptr ? pTestComponent->SendEventNotification(xml) : "";
 }

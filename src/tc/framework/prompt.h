@@ -21,8 +21,8 @@ public:
     /// Sends the prompt and returns the answer text.
     std::string PromptUserText(const std::string& text, std::vector<std::string>& items, const std::string& type,
                                const std::string& width, const std::string& height);
-    virtual void WriteEventLog(std::string caption, std::string text);
-    virtual std::string GetPromptResponse(std::string xml);
+    virtual void WriteEventLog(const std::string& caption, const std::string& text);
+    virtual std::string GetPromptResponse(const std::string& xml);
 
 private:
     std::string testName;

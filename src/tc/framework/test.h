@@ -40,7 +40,7 @@ public:
     /// The test body: true when the test passed; a failure may also be thrown as a KelError.
     virtual bool DoRun(const XmlObject& command) = 0;
 
-    // Accessors.
+    // Identity, run state and parameters.
     const std::string& GetName() const { return name; }
     const std::string& GetCaption() const { return caption; }
     Device* GetDevice() { return device; }
@@ -70,7 +70,7 @@ public:
     std::string Block();
     std::string Abort();
     void SetErrorObject(KelError& error);
-    std::string HandleError(std::string message);
+    std::string HandleError(const std::string& message);
 
     // Events and XML.
     XmlObject CreateEventObject(const std::string& tag) const;

@@ -170,7 +170,7 @@ void Test::SetErrorObject(KelError& error) {
     errorObject.SetContent(text + Translate("Ran on CPU ") + std::to_string(cpu));
 }
 
-std::string Test::HandleError(std::string message) {
+std::string Test::HandleError(const std::string& message) {
     const std::string place = device != nullptr ? device->GetName() + ", " : "";
     KelError error("Belvaro Diagnostics internal error", place + name + ", " + message, "");
     error.CrossReference(kFrontEnd, kFrontEnd);

@@ -1,6 +1,5 @@
 // The DIMM inventory of the identification: the memory devices of the system board and of each
 // memory card, the cards' states, and the installed memory cards.
-#include <cstring>
 #include <span>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "memory/dimm_records.h"
 #include "memory/memory_utilities.h"
 #include "memory/memxml.h"
+#include "memory/protection/resilient_memory_records.h"
 #include "memory/total_memory_device.h"
 
 namespace {
@@ -20,13 +20,15 @@ constexpr std::size_t kCardEntries = 32;
 constexpr int kLastReportedCard = 31;
 constexpr int kLastInstallableBoard = 4;
 
-// The card status, the second 32-bit word of the driver's card record.
-constexpr std::size_t kCardStatusOffset = 4;
-constexpr uint32_t kCardOnline = 2;
+// The statuses of the driver's card record and their texts: the cartridge states, and one more.
+constexpr uint32_t kCardNotAvailable = 99;
 constexpr struct {
     uint32_t status;
     const char* text;
-} kCardStates[] = {{0, "Empty"}, {1, "Offline"}, {kCardOnline, "Online"}, {99, "Not Available"}};
+} kCardStates[] = {{resmem::kCartridgeEmpty, "Empty"},
+                   {resmem::kCartridgeOffline, "Offline"},
+                   {resmem::kCartridgeOnline, "Online"},
+                   {kCardNotAvailable, "Not Available"}};
 
 /// The size and the speed that every populated DIMM shares, or "Mismatch" once two differ.
 class DimmSummaries {
@@ -120,13 +122,12 @@ void AddCard(XmlObject& xml, int card, std::span<MemDevice* const> records, Dimm
     XmlObject board = BoardStructure(strprintf("card%d", card), strprintf("%s %d", Translate("Board").c_str(), card));
     _RESMEM_CART_STATUS record{};
     if (dvmGetResMemCartStatus(&record, card - 1)) {
-        uint32_t status = 0;
-        std::memcpy(&status, record.bytes + kCardStatusOffset, sizeof status);
+        const uint32_t status = resmem::Field(record, resmem::kCartridgeState);
         std::string state = Translate("Unknown");
         for (const auto& known : kCardStates) {
             if (known.status == status) state = Translate(known.text);
         }
-        if (status == kCardOnline) cardOnline[card - 1] = true;
+        if (status == resmem::kCartridgeOnline) cardOnline[card - 1] = true;
         board.AddProperty(strprintf("card%dstatus", card), CardStatusCaption(card), state, xafNone);
     }
     bool hasDevice = false;

@@ -3,8 +3,6 @@
 #include "memory/memory_protection_info.h"
 
 #include <cstdint>
-#include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "memory/firmware_variable.h"
 #include "memory/memory_utilities.h"
 #include "memory/memxml.h"
+#include "memory/protection/resilient_memory_records.h"
 #include "memory/total_memory_device.h"
 
 std::array<bool, 16> SupportedFlag{};
@@ -87,12 +86,6 @@ const ModePair kProtectionModes[] = {
     {memxml::mirrored, "Mirrored mode", 100, 104},
 };
 
-uint32_t Word(const _RESMEM_CONFIG& record, size_t offset) {
-    uint32_t word = 0;
-    std::memcpy(&word, record.bytes + offset, sizeof word);
-    return word;
-}
-
 }  // namespace
 
 void TotalMemoryDevice::GetResilientInfo(XmlObject& device) {
@@ -155,7 +148,7 @@ void TotalMemoryDevice::GetZelInfo(XmlObject& device) {
         ReadFirmwareVariable<kFeatureVariableSize>(kFeatureVariable) && dvmGetZelConfiguration(&record);
     XmlObject structure = MakeStructure(memxml::memoryProtection, Translate("Zelguard information"));
     for (const ModePair& mode : kProtectionModes) {
-        const bool on = configured && Word(record, mode.first) != 0 && Word(record, mode.second) != 0;
+        const bool on = configured && resmem::Field(record, mode.first) != 0 && resmem::Field(record, mode.second) != 0;
         structure.AddProperty(mode.name, Translate(mode.caption), YesOrNo(on), xafTechnical);
     }
     device.AddObject(structure);

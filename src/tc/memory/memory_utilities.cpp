@@ -12,6 +12,7 @@
 #include "host/hardware.h"
 #include "host/text.h"
 #include "memory/ascii.h"
+#include "memory/spd/spd_layout.h"
 
 namespace {
 
@@ -89,13 +90,6 @@ bool IsKnownType(ParmType type) {
     return type == ptByte || type == ptWord || type == ptQword;
 }
 
-// The SPD error log, at one of two places: a signature, then the status and count bytes.
-struct ErrorLogLayout {
-    uint8_t signature, singleBitStatus, multiBitStatus, singleBitCount, multiBitCount;
-};
-constexpr ErrorLogLayout kDdr2Log{142, 177, 178, 180, 181};
-constexpr ErrorLogLayout kFullyBufferedLog{190, 218, 219, 220, 221};
-constexpr uint8_t kLogSignature[] = {'$', 0x0E, 0x11};
 // The low bits of a status byte that, all set, say that it records no error.
 constexpr uint8_t kNoErrorBits = 0x07;
 
@@ -105,9 +99,9 @@ uint8_t ReadSpdByte(int board, int dimm, int offset) {
     return request.value;
 }
 
-bool HasLog(int board, int dimm, const ErrorLogLayout& log) {
-    for (std::size_t i = 0; i < std::size(kLogSignature); ++i)
-        if (ReadSpdByte(board, dimm, log.signature + static_cast<int>(i)) != kLogSignature[i]) return false;
+bool HasLog(int board, int dimm, const spd::ErrorLogLayout& log) {
+    for (std::size_t i = 0; i < std::size(spd::kLogSignature); ++i)
+        if (ReadSpdByte(board, dimm, log.signature + static_cast<int>(i)) != spd::kLogSignature[i]) return false;
     return true;
 }
 
@@ -241,7 +235,7 @@ std::string CreateParmValueK(unsigned long kilobytes) {
 }
 
 bool ErrorMatchesSpdInfo(int board, int dimm) {
-    for (const ErrorLogLayout& log : {kDdr2Log, kFullyBufferedLog}) {
+    for (const spd::ErrorLogLayout& log : {spd::kDdr2Log, spd::kFullyBufferedLog}) {
         if (!HasLog(board, dimm, log)) continue;
         const uint8_t singleBit = ReadSpdByte(board, dimm, log.singleBitStatus);
         const uint8_t multiBit = ReadSpdByte(board, dimm, log.multiBitStatus);

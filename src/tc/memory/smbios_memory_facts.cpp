@@ -17,6 +17,7 @@
 #include "host/xml.h"
 #include "memory/memory_utilities.h"
 #include "memory/memxml.h"
+#include "memory/private/pci_function.h"
 #include "memory/total_memory_device.h"
 
 namespace {
@@ -93,22 +94,9 @@ int LeadingNumber(const std::string& text) {
 }
 
 // The memory controllers whose enabled memory is known, each at the PCI function where it sits.
-struct PciFunction {
-    int bus, device, function;
-};
-
 constexpr PciFunction kHubFunction{0, 0x10, 1};
 constexpr PciFunction kHostBridge{0, 0, 0};
 constexpr PciFunction kOpteronAddressMap{0, 0x18, 1};
-constexpr int kIdRegister = 0x00;
-
-uint16_t ReadWord(const PciFunction& at, int offset) {
-    return dvmGetPciConfigWORD(at.bus, at.device, at.function, offset);
-}
-
-uint32_t ReadId(const PciFunction& at) {
-    return dvmGetPciConfigDWORD(at.bus, at.device, at.function, kIdRegister);
-}
 
 // Memory hub: the interleave range registers count 16 MB from bit 4 up.
 constexpr uint16_t kInterleaveMask = 0xFFF0;
@@ -118,14 +106,14 @@ constexpr int kInterleaveRange0 = 0x80, kInterleaveRange1 = 0x84, kInterleaveRan
 // The highest interleave range in use decides.
 uint64_t HighestInterleaveRangeMB(const PciFunction& at) {
     for (const int offset : {kInterleaveRange2, kInterleaveRange1, kInterleaveRange0}) {
-        if (const uint16_t limit = ReadWord(at, offset) & kInterleaveMask) return limit * kInterleaveUnitMB;
+        if (const uint16_t limit = at.Word(offset) & kInterleaveMask) return limit * kInterleaveUnitMB;
     }
     return 0;
 }
 
 uint64_t LargerInterleaveRangeMB(const PciFunction& at) {
-    const uint16_t range0 = ReadWord(at, kInterleaveRange0) & kInterleaveMask;
-    const uint16_t range1 = ReadWord(at, kInterleaveRange1) & kInterleaveMask;
+    const uint16_t range0 = at.Word(kInterleaveRange0) & kInterleaveMask;
+    const uint16_t range1 = at.Word(kInterleaveRange1) & kInterleaveMask;
     return std::max(range0, range1) * kInterleaveUnitMB;
 }
 
@@ -140,9 +128,9 @@ uint64_t EnabledDramRangesMB(const PciFunction& at) {
     uint64_t units = 0;
     for (int range = 0; range < kDramRanges; ++range) {
         const int offset = range * kDramRangeStride;
-        if ((ReadWord(at, kDramBaseLow + offset) & kDramReadWriteEnable) != kDramReadWriteEnable) continue;
-        const uint16_t base = ReadWord(at, kDramBaseHigh + offset);
-        const uint16_t limit = ReadWord(at, kDramLimitHigh + offset);
+        if ((at.Word(kDramBaseLow + offset) & kDramReadWriteEnable) != kDramReadWriteEnable) continue;
+        const uint16_t base = at.Word(kDramBaseHigh + offset);
+        const uint16_t limit = at.Word(kDramLimitHigh + offset);
         if (limit >= base) units += uint64_t{limit} - base + 1;
     }
     return units * kDramUnitMB;
@@ -152,30 +140,33 @@ uint64_t EnabledDramRangesMB(const PciFunction& at) {
 constexpr int kTopOfMemory = 0xA0;
 
 uint64_t TopOfMemoryIn64MB(const PciFunction& at) {
-    return ReadWord(at, kTopOfMemory) * uint64_t{64};
+    return at.Word(kTopOfMemory) * uint64_t{64};
 }
 
 uint64_t TopOfMemoryIn128MB(const PciFunction& at) {
-    return ReadWord(at, kTopOfMemory) * uint64_t{128};
+    return at.Word(kTopOfMemory) * uint64_t{128};
 }
 
 struct MemoryController {
     PciFunction at;
-    uint32_t id;  // device id in the upper half, vendor id in the lower
+    uint32_t id;
     uint64_t (*enabledMB)(const PciFunction& at);
 };
 
 // In the order they are looked for; the first whose id answers wins.
 constexpr MemoryController kMemoryControllers[] = {
-    {kHubFunction, 0x25F08086, HighestInterleaveRangeMB},  {kOpteronAddressMap, 0x11011022, EnabledDramRangesMB},
-    {kOpteronAddressMap, 0x12011022, EnabledDramRangesMB}, {kHostBridge, 0x29F08086, TopOfMemoryIn64MB},
-    {kHostBridge, 0x27788086, TopOfMemoryIn128MB},         {kHubFunction, 0x65F08086, LargerInterleaveRangeMB},
-    {kHubFunction, 0x40308086, LargerInterleaveRangeMB},
+    {kHubFunction, kGreencreekId, HighestInterleaveRangeMB},
+    {kOpteronAddressMap, kOpteronId, EnabledDramRangesMB},
+    {kOpteronAddressMap, ControllerId(kAmdVendor, 0x1201), EnabledDramRangesMB},
+    {kHostBridge, ControllerId(kIntelVendor, 0x29F0), TopOfMemoryIn64MB},
+    {kHostBridge, kMukilteoId, TopOfMemoryIn128MB},
+    {kHubFunction, ControllerId(kIntelVendor, 0x65F0), LargerInterleaveRangeMB},
+    {kHubFunction, ControllerId(kIntelVendor, 0x4030), LargerInterleaveRangeMB},
 };
 
 const MemoryController* FindMemoryController() {
     const auto found = std::find_if(std::begin(kMemoryControllers), std::end(kMemoryControllers),
-                                    [](const MemoryController& each) { return ReadId(each.at) == each.id; });
+                                    [](const MemoryController& each) { return each.at.Id() == each.id; });
     return found == std::end(kMemoryControllers) ? nullptr : found;
 }
 
@@ -282,8 +273,8 @@ void TotalMemoryDevice::GetEnabledMemorySize(XmlObject& xml) {
     const MemoryController* controller = FindMemoryController();
     dbgprintf("quenl line %d, Memory Controller: 0x%.8X\n", __LINE__, controller ? controller->id : 0u);
     if (controller == nullptr) {
-        dbgprintf("quenl line %d, Controller Not found 0.10.1.0: 0x%.8X\n", __LINE__, ReadId(kHubFunction));
-        dbgprintf("quenl line %d, Controller Not found 0.0.0.0: 0x%.8X\n", __LINE__, ReadId(kHostBridge));
+        dbgprintf("quenl line %d, Controller Not found 0.10.1.0: 0x%.8X\n", __LINE__, kHubFunction.Id());
+        dbgprintf("quenl line %d, Controller Not found 0.0.0.0: 0x%.8X\n", __LINE__, kHostBridge.Id());
         return;
     }
     const uint64_t megabytes = controller->enabledMB(controller->at);

@@ -15,6 +15,11 @@ namespace {
 
 constexpr uint8_t kNetFnApp = 0x06;
 constexpr uint8_t kMasterWriteRead = 0x52;
+// The request's bus byte: the channel in the high nibble, the bus number in bits 3-1, and the
+// bit that says the bus is a private one.
+constexpr int kChannelShift = 4;
+constexpr uint8_t kBusMask = 0x07;
+constexpr int kBusShift = 1;
 constexpr uint8_t kPrivateBus = 0x01;
 // Each request reads 15 bytes: a first one from offset 0, sixteen more from wherever the EEPROM's
 // address counter stands, 255 bytes in all.
@@ -27,13 +32,15 @@ constexpr short kPauseMs = 20;
 /// One Master Write-Read of 15 bytes into `into`; with startAtZero the EEPROM's address is first
 /// set to 0. True when the controller answered.
 bool ReadChunk(const MemDevice& device, bool startAtZero, unsigned char* into) {
-    uint8_t data[4] = {static_cast<uint8_t>((device.ipmiChannel << 4) | ((device.ipmiBus & 0x07) << 1) | kPrivateBus),
-                       device.ipmiAddress, kReadLength, 0};
+    // The bus, the EEPROM, the count to read and, only when it is sent, the offset to start at.
+    uint8_t data[] = {static_cast<uint8_t>((device.ipmiChannel << kChannelShift) |
+                                           ((device.ipmiBus & kBusMask) << kBusShift) | kPrivateBus),
+                      device.ipmiAddress, kReadLength, 0};
     IPMI_CMD_REQUEST request{};
     request.netFn = kNetFnApp;
     request.command = kMasterWriteRead;
     request.data = data;
-    request.dataLength = startAtZero ? 4 : 3;
+    request.dataLength = static_cast<uint8_t>(startAtZero ? sizeof data : sizeof data - 1);
     IPMI_CMD_RESPONSE response{};
     const bool answered = dvmSendRequestIpmi(&request, &response) != 0;
     SleepMS(kPauseMs);

@@ -2,7 +2,6 @@
 // memory, and which tests it offers on it.
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <cstdlib>
 #include <string>
 

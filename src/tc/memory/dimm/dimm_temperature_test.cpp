@@ -102,20 +102,6 @@ DimmTemperatureTest::DimmTemperatureTest(TotalMemoryDevice* device) : Stored(mem
     fieldtest = true;
 }
 
-DimmTemperatureTest::DimmTemperatureTest(const DimmTemperatureTest& other)
-    : Stored(other), errorCode(other.errorCode) {}
-
-DimmTemperatureTest& DimmTemperatureTest::operator=(const DimmTemperatureTest& other) {
-    Test::operator=(other);
-    errorCode = other.errorCode;
-    return *this;
-}
-
-void DimmTemperatureTest::ReadAndWrite(ptstream& stream, direction dir, unsigned int) {
-    Test::ReadAndWrite(stream, dir, 0);
-    Transfer(stream, dir, errorCode);
-}
-
 void DimmTemperatureTest::SetParameters() {
     SetRetries(0);
     // Minimum and maximum 0 bound neither limit: any value from 0 up is taken.

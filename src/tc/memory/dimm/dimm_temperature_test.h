@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "framework/numeric_parameter.h"
-#include "framework/test.h"
 #include "host/xml.h"
+#include "memory/coded_test.h"
 
 class MemDevice;
 class MemoryTestComponent;
@@ -14,16 +14,17 @@ class TamselController;
 class TotalMemoryDevice;
 
 /// Fails when a module's sensor reads outside the operator's limits.
-class DimmTemperatureTest : public Stored<DimmTemperatureTest, Test> {  // CreateCopy, CopyFromPointer
+class DimmTemperatureTest : public Stored<DimmTemperatureTest, CodedTest> {  // CreateCopy, CopyFromPointer
 public:
     DimmTemperatureTest();
     explicit DimmTemperatureTest(TotalMemoryDevice* device);
     /// The copy starts with limits of its own, which SetParameters declares before a run.
-    DimmTemperatureTest(const DimmTemperatureTest& other);
-    DimmTemperatureTest& operator=(const DimmTemperatureTest& other);
+    DimmTemperatureTest(const DimmTemperatureTest& other) : Stored(other) {}
+    DimmTemperatureTest& operator=(const DimmTemperatureTest& other) {
+        if (this != &other) CodedTest::operator=(other);
+        return *this;
+    }
 
-    /// The test part, then the failure code.
-    void ReadAndWrite(ptstream& stream, direction dir, unsigned int version) override;
     const char* GetRealClassName() const override { return "DimmTemperatureTest"; }
     bool LocksDevice() override { return true; }
     void SetParameters() override;
@@ -41,7 +42,6 @@ private:
     uint8_t mDimm = 0;
     NumericParameter<int> mVerifyDimmTempMin;
     NumericParameter<int> mVerifyDimmTempMax;
-    uint32_t errorCode = 0;
     TotalMemoryDevice* mpMemoryDevice = nullptr;
     MemoryTestComponent* mpMemTestComp = nullptr;
     // The limits of the run in whole degrees Celsius, both included.

@@ -1,5 +1,6 @@
 // The arming run: with the operator's consent, the variables that have the firmware run its
 // memory self test at the next boot, and the reboot.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "framework/scope_exit.h"
 #include "host/errors.h"
 #include "host/hardware.h"
+#include "host/little_endian.h"
 #include "host/text.h"
 #include "host/timing.h"
 #include "memory/dimm/mem_bist_firmware.h"
@@ -26,6 +28,13 @@ constexpr char kRebootingState[] = "rebooting";
 // Leaves the host the time to show the rebooting state before the machine goes.
 constexpr short kRebootPauseMS = 2000;
 
+// The value as width bytes, least significant first; the bytes beyond the value's own are zero.
+std::vector<uint8_t> VariableValue(uint32_t value, std::size_t width) {
+    std::vector<uint8_t> bytes(width);
+    StoreLittleEndian(bytes, 0, value, std::min(width, sizeof value));
+    return bytes;
+}
+
 struct VariableWrite {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -37,9 +46,9 @@ std::vector<VariableWrite> ArmingWrites(bool timeBased, int count, uint32_t seed
     return {
         {membist::kDiagnostics, {membist::kRunSelfTest}},
         {membist::kMethod, {method}},
-        {membist::kSelectedTests, membist::LittleEndian(membist::kSequential.mask, 2)},
-        {membist::kTestData, membist::LittleEndian(1, kTestDataSize)},
-        {membist::kSeed, membist::LittleEndian(seed, 4)},
+        {membist::kSelectedTests, VariableValue(membist::kSequential.mask, sizeof membist::kSequential.mask)},
+        {membist::kTestData, VariableValue(1, kTestDataSize)},
+        {membist::kSeed, VariableValue(seed, sizeof seed)},
         {membist::kTestArea, std::vector<uint8_t>(kTestAreaSize, 0)},
     };
 }

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace membist {
 
@@ -53,9 +52,6 @@ VariableBytes ReadVariable(const char* name);
 /// Sets the variable to the bytes, emptying it when there are none; false when the firmware
 /// did not take them.
 bool WriteVariable(const char* name, std::span<const uint8_t> bytes);
-
-uint16_t Word(const VariableBytes& bytes, std::size_t offset);
-std::vector<uint8_t> LittleEndian(uint32_t value, std::size_t width);
 
 #pragma pack(push, 1)
 /// An error record of the results variable, as the firmware lays it out. A field is set only

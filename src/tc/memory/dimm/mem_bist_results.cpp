@@ -7,6 +7,7 @@
 
 #include "host/errors.h"
 #include "host/hardware.h"
+#include "host/little_endian.h"
 #include "host/text.h"
 #include "memory/dimm/mem_bist_firmware.h"
 #include "memory/dimm/mem_bist_test.h"
@@ -117,11 +118,16 @@ void TraceResults(const membist::VariableBytes& results) {
     dbgprintf("quenl line %d, Error Count: %d\n", __LINE__, results[0]);
 }
 
+// The variable's first two bytes, least significant first.
+uint16_t VariableWord(const char* name) {
+    return static_cast<uint16_t>(LoadLittleEndian(membist::ReadVariable(name), 0, sizeof(uint16_t)));
+}
+
 }  // namespace
 
 bool MemBistTest::GetResultsFromRom() {
-    const uint16_t selected = membist::Word(membist::ReadVariable(membist::kSelectedTests), 0);
-    const uint16_t completed = membist::Word(membist::ReadVariable(membist::kCompletedTests), 0);
+    const uint16_t selected = VariableWord(membist::kSelectedTests);
+    const uint16_t completed = VariableWord(membist::kCompletedTests);
     // Unsigned: a firmware that found 128 errors or more found errors.
     const uint8_t records = membist::ReadVariable(membist::kResults)[0];
     // A memory error is the graver news, also when some tests did not run.
@@ -170,5 +176,5 @@ void MemBistTest::ProcessErrors() {
 unsigned short MemBistTest::RomTestsFinished() {
     const membist::VariableBytes completed = membist::ReadVariable(membist::kCompletedTests);
     runMeNow = completed[0] != 0;
-    return membist::Word(completed, 0);
+    return static_cast<uint16_t>(LoadLittleEndian(completed, 0, sizeof(uint16_t)));
 }

@@ -24,19 +24,6 @@ MemBistTest::MemBistTest(TotalMemoryDevice* device) : Stored(memxml::membistTest
     interactive = singleThread = fieldtest = romTest = true;
 }
 
-MemBistTest::MemBistTest(const MemBistTest& other) : Stored(other), errorCode(other.errorCode) {}
-
-MemBistTest& MemBistTest::operator=(const MemBistTest& other) {
-    Test::operator=(other);
-    errorCode = other.errorCode;
-    return *this;
-}
-
-void MemBistTest::ReadAndWrite(ptstream& stream, direction dir, unsigned int) {
-    Test::ReadAndWrite(stream, dir, 0);
-    Transfer(stream, dir, errorCode);
-}
-
 void MemBistTest::SetParameters() {
     SetRetries(0);
     runMeNow = PreviouslyRan();

@@ -9,14 +9,14 @@
 
 #include "framework/numeric_parameter.h"
 #include "framework/parameter.h"
-#include "framework/test.h"
 #include "host/xml.h"
+#include "memory/coded_test.h"
 
 class TotalMemoryDevice;
 
 /// Arms the firmware's memory self test and reboots; once the firmware has left its results,
 /// fails on the first memory error it found or on a selected test that did not run.
-class MemBistTest : public Stored<MemBistTest, Test> {
+class MemBistTest : public Stored<MemBistTest, CodedTest> {
 public:
     /// What a result run stores; each run starts from none.
     static constexpr uint32_t kNoFailure = 0, kMemoryError = 53, kTestsNotRun = 54;
@@ -24,11 +24,12 @@ public:
     MemBistTest() = default;
     explicit MemBistTest(TotalMemoryDevice* device);
     /// The copy keeps the failure code; SetParameters declares its parameters before a run.
-    MemBistTest(const MemBistTest& other);
-    MemBistTest& operator=(const MemBistTest& other);
+    MemBistTest(const MemBistTest& other) : Stored(other) {}
+    MemBistTest& operator=(const MemBistTest& other) {
+        if (this != &other) CodedTest::operator=(other);
+        return *this;
+    }
 
-    /// The test part, then the failure code.
-    void ReadAndWrite(ptstream& stream, direction dir, unsigned int version) override;
     const char* GetRealClassName() const override { return "MemBistTest"; }
     bool LocksDevice() override { return true; }
     /// Also decides which run comes next: the result run while the firmware's variables hold
@@ -55,11 +56,8 @@ public:
     /// The mask of the tests that the firmware completed; sets runMeNow when it completed any.
     unsigned short RomTestsFinished();
 
-    uint32_t GetErrorCode() const { return errorCode; }
-
 private:
     BooleanParameter membistTimeBased;
     NumericParameter<int> membistTimeOrLoop;
     NumericParameter<unsigned int> membistSeed;
-    uint32_t errorCode = kNoFailure;
 };

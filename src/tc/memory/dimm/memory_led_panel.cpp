@@ -1,6 +1,5 @@
 #include "memory/dimm/memory_led_panel.h"
 
-#include <cstdint>
 #include <exception>
 
 #include "host/hardware.h"

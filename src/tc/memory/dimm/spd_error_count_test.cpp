@@ -40,25 +40,12 @@ bool IsOneOf(const uint8_t (&bytes)[N], uint8_t offset) {
 
 SpdErrorCountTest::SpdErrorCountTest() = default;
 
-SpdErrorCountTest::SpdErrorCountTest(TotalMemoryDevice* device) : Test(memxml::setdimmspdinfoTest, device) {
+SpdErrorCountTest::SpdErrorCountTest(TotalMemoryDevice* device) : CodedTest(memxml::setdimmspdinfoTest, device) {
     caption = Translate("DIMM SPD Errors test");
     description = Translate(
         "This test verifies or resets the Single bit and Multi bit error count and status on all DIMMS installed.");
     singleThread = true;
     fieldtest = true;
-}
-
-SpdErrorCountTest::SpdErrorCountTest(const SpdErrorCountTest& other) : Test(other), errorCode(other.errorCode) {}
-
-SpdErrorCountTest& SpdErrorCountTest::operator=(const SpdErrorCountTest& other) {
-    Test::operator=(other);
-    errorCode = other.errorCode;
-    return *this;
-}
-
-void SpdErrorCountTest::ReadAndWrite(ptstream& stream, direction dir, unsigned int) {
-    Test::ReadAndWrite(stream, dir, 0);
-    Transfer(stream, dir, errorCode);
 }
 
 void SpdErrorCountTest::SetParameters() {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "framework/parameter.h"
-#include "framework/test.h"
 #include "host/hardware.h"
 #include "host/xml.h"
+#include "memory/coded_test.h"
 #include "memory/spd/spd_layout.h"
 
 class MemoryTestComponent;
@@ -19,16 +19,17 @@ class TotalMemoryDevice;
 /// Verifies that the single-bit and multi-bit error counts and statuses in every readable
 /// DIMM's SPD are 0, or clears the groups the operator picks and verifies the writes. One
 /// KelError at the end names every byte that failed.
-class SpdErrorCountTest : public Test {
+class SpdErrorCountTest : public CodedTest {
 public:
     SpdErrorCountTest();
     explicit SpdErrorCountTest(TotalMemoryDevice* device);
     /// The copy starts with parameters of its own, which SetParameters declares before a run.
-    SpdErrorCountTest(const SpdErrorCountTest& other);
-    SpdErrorCountTest& operator=(const SpdErrorCountTest& other);
+    SpdErrorCountTest(const SpdErrorCountTest& other) : CodedTest(other) {}
+    SpdErrorCountTest& operator=(const SpdErrorCountTest& other) {
+        if (this != &other) CodedTest::operator=(other);
+        return *this;
+    }
 
-    /// The test part, then the failure code.
-    void ReadAndWrite(ptstream& stream, direction dir, unsigned int version) override;
     bool LocksDevice() override { return true; }
     void SetParameters() override;
     bool DoRun(const XmlObject& command) override;
@@ -67,7 +68,6 @@ protected:
     BooleanParameter SetDimmSpdSBE;
     BooleanParameter SetDimmSpdMBE;
     BooleanParameter VerifyDimmSpdValue;
-    uint32_t errorCode = 0;
     TotalMemoryDevice* mpMemoryDevice = nullptr;
     MemoryTestComponent* mpMemTestComp = nullptr;
 

@@ -13,7 +13,7 @@
 constexpr int kEccSymbols = 36;
 constexpr int kDataSymbols = 32;
 constexpr int kErrorValues = 15;
-constexpr std::size_t kSyndromeCount = kEccSymbols * kErrorValues;
+constexpr std::size_t kSyndromeCount = std::size_t{kEccSymbols} * kErrorValues;
 
 /// Where a table keeps error value 1 to 15 of a symbol.
 constexpr std::size_t SyndromeIndex(int symbol, int value) {

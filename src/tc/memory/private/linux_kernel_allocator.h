@@ -11,7 +11,7 @@ class LinuxKernelAllocator : public Allocator {
 public:
     LinuxKernelAllocator() = default;
     /// A copy has not opened /dev/mem and maps nothing.
-    LinuxKernelAllocator(const LinuxKernelAllocator&) : Allocator() {}
+    LinuxKernelAllocator(const LinuxKernelAllocator& other) : Allocator(other) {}
     LinuxKernelAllocator& operator=(const LinuxKernelAllocator& other);
     ~LinuxKernelAllocator() override { Close(); }
 

@@ -13,14 +13,6 @@
 
 namespace {
 
-constexpr uint16_t kIntel = 0x8086, kAmd = 0x1022, kRcc = 0x1166;
-constexpr int kIdRegister = 0x00;
-
-/// The id register's value: device id in the high 16 bits, vendor id in the low 16.
-constexpr uint32_t ControllerId(uint16_t vendor, uint16_t device) {
-    return uint32_t{device} << 16 | vendor;
-}
-
 std::span<MemDevice* const> Records(MemDevice** devices, int count) {
     if (devices == nullptr || count <= 0) return {};
     return {devices, static_cast<std::size_t>(count)};
@@ -31,6 +23,17 @@ bool Holds(const MemDevice& device, uint64_t kilobytes) {
            (device.hasSecondRange != 0 && device.startAddr1 <= kilobytes && kilobytes < device.endAddr1);
 }
 
+struct KnownController {
+    uint32_t id;
+    void (MemEcc::*decode)();
+    bool traced = false;  // an FB-DIMM controller that answers as the host bridge
+};
+
+struct ControllerPlace {
+    PciFunction where;
+    std::span<const KnownController> controllers;
+};
+
 }  // namespace
 
 MemEcc::MemEcc(MemDevice** devices, int count, TotalMemoryDevice* device)
@@ -40,47 +43,42 @@ MemEcc::MemEcc(const MemEcc& other) : MemEcc(other.mMemDevices, other.mMemDevice
 
 MemEcc::~MemEcc() = default;
 
-bool MemEcc::IsEccPresent() {
-    struct Controller {
-        uint32_t id;
-        void (MemEcc::*decode)();
-        bool traced = false;  // an FB-DIMM controller that answers as the host bridge
+// Most controllers answer as the host bridge; an Opteron's is the first node's address map, and an
+// FB-DIMM controller may answer only at its branch device.
+struct MemEcc::Controllers {
+    static constexpr KnownController kHostBridge[] = {
+        {ControllerId(kIntelVendor, 0x2578), &MemEcc::IsEccPresent_Intel82875},
+        {ControllerId(kRccVendor, 0x0017), &MemEcc::IsEccPresent_RCC00171166},
+        {ControllerId(kIntelVendor, 0x2584), &MemEcc::IsEccPresent_IntelAlderwood},
+        {ControllerId(kIntelVendor, 0x2588), &MemEcc::IsEccPresent_IntelAlderwood},
+        {ControllerId(kIntelVendor, 0x359E), &MemEcc::IsEccPresent_IntelTumwater},
+        {ControllerId(kIntelVendor, 0x3590), &MemEcc::IsEccPresent_IntelLindenhurst},
+        {ControllerId(kIntelVendor, 0x3592), &MemEcc::IsEccPresent_IntelLindenhurst},
+        {kMukilteoId, &MemEcc::IsEccPresent_IntelMukilteo},
+        {kBlackfordId, &MemEcc::IsEccPresent_IntelBlackford, true},
+        {kGreencreekId, &MemEcc::IsEccPresent_IntelBlackford, true},
     };
-    static constexpr Controller kHostBridgeControllers[] = {
-        {ControllerId(kIntel, 0x2578), &MemEcc::IsEccPresent_Intel82875},
-        {ControllerId(kRcc, 0x0017), &MemEcc::IsEccPresent_RCC00171166},
-        {ControllerId(kIntel, 0x2584), &MemEcc::IsEccPresent_IntelAlderwood},
-        {ControllerId(kIntel, 0x2588), &MemEcc::IsEccPresent_IntelAlderwood},
-        {ControllerId(kIntel, 0x359E), &MemEcc::IsEccPresent_IntelTumwater},
-        {ControllerId(kIntel, 0x3590), &MemEcc::IsEccPresent_IntelLindenhurst},
-        {ControllerId(kIntel, 0x3592), &MemEcc::IsEccPresent_IntelLindenhurst},
-        {ControllerId(kIntel, 0x2778), &MemEcc::IsEccPresent_IntelMukilteo},
-        {ControllerId(kIntel, 0x25D4), &MemEcc::IsEccPresent_IntelBlackford, true},
-        {ControllerId(kIntel, 0x25F0), &MemEcc::IsEccPresent_IntelBlackford, true},
+    static constexpr KnownController kOpteron[] = {
+        {kOpteronId, &MemEcc::IsEccPresent_AmdOpteron},
     };
-    static constexpr Controller kOpteronControllers[] = {
-        {ControllerId(kAmd, 0x1101), &MemEcc::IsEccPresent_AmdOpteron},
-    };
-    static constexpr Controller kBranchControllers[] = {
-        {ControllerId(kIntel, 0x25F0), &MemEcc::IsEccPresent_IntelBlackford},
-        {ControllerId(kIntel, 0x25D4), &MemEcc::IsEccPresent_IntelBlackford},
-    };
-    // Most controllers answer as the host bridge; an Opteron's is the first node's address map,
-    // and an FB-DIMM controller may answer only at its branch device.
-    static constexpr struct {
-        PciFunction where;
-        std::span<const Controller> controllers;
-    } kPlaces[] = {
-        {{0, 0x00, 0}, kHostBridgeControllers},
-        {{0, 0x18, 1}, kOpteronControllers},
-        {{0, 0x10, 1}, kBranchControllers},
+    static constexpr KnownController kBranch[] = {
+        {kGreencreekId, &MemEcc::IsEccPresent_IntelBlackford},
+        {kBlackfordId, &MemEcc::IsEccPresent_IntelBlackford},
     };
 
+    static constexpr ControllerPlace kPlaces[] = {
+        {{0, 0x00, 0}, kHostBridge},
+        {{0, 0x18, 1}, kOpteron},
+        {{0, 0x10, 1}, kBranch},
+    };
+};
+
+bool MemEcc::IsEccPresent() {
     mEccFound = false;
-    for (const auto& place : kPlaces) {
-        mControllerId = place.where.Dword(kIdRegister);
+    for (const ControllerPlace& place : Controllers::kPlaces) {
+        mControllerId = place.where.Id();
         dbgprintf("quenl line %d, mControllerId: %x\n", __LINE__, mControllerId);
-        for (const Controller& controller : place.controllers) {
+        for (const KnownController& controller : place.controllers) {
             if (controller.id != mControllerId) continue;
             if (controller.traced) dbgprintf("quenl line %d, Found match!\n", __LINE__);
             (this->*controller.decode)();

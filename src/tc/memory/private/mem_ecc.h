@@ -82,4 +82,7 @@ protected:
     uint32_t mErrorAddress = 0;
     uint32_t mSyndrome = 0;
     uint8_t mChipSelectBit = 0;  // Opteron: the failing chip select's low bit, 99 when none was found
+
+private:
+    struct Controllers;  // the memory controllers looked for, where each answers, with its decoder
 };

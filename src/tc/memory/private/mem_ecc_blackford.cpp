@@ -8,11 +8,11 @@
 #include "host/text.h"
 #include "memory/private/fbdimm_error_registers.h"
 #include "memory/private/mem_ecc.h"
+#include "memory/private/pci_function.h"
 
 namespace {
 
 constexpr uint32_t kEccErrors = 0x1E1FF;
-constexpr uint32_t kGreencreekId = 0x25F08086;
 constexpr int kDefaultDimmsPerChannel = 2;
 constexpr int kBoardPerBranchDimms = 4;
 constexpr int kRanksPerDimm = 2;

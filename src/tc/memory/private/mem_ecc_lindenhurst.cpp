@@ -22,6 +22,7 @@ constexpr uint16_t kAddressBit10Mode = 0x10;
 constexpr uint16_t kChannelModeField = 0x7000, kDualChannelMode = 0x3000;
 constexpr uint32_t kAddressBits = 0x7FFFFFFC;
 constexpr uint32_t kAddressBit10 = 0x400;
+constexpr int kDimmsPerPair = 2;
 
 // The DIMMs' upper boundaries, a byte each in function 0, in units of 4 MiB; in the dual-channel
 // mode in units of 2 MiB, each boundary closing two DIMMs.
@@ -35,17 +36,21 @@ int DimmByBoundaries(uint32_t address, uint16_t mode) {
     int dimm = 0;
     for (const int boundary : kDimmBoundaries) {
         if (address < uint32_t{kDramController.Byte(boundary)} << unitShift) break;
-        dimm += dualChannel ? 2 : 1;
+        dimm += dualChannel ? kDimmsPerPair : 1;
     }
     if (dualChannel && (kErrorFunction.Word(kErrorStatus) & kLowStatusBits) != 0) dimm += 1;
     return dimm;
 }
 
+/// The 0-based DIMM in the mode where address bit 10 chooses between the first pair and the second.
+int DimmByAddressBit10(uint32_t address) {
+    return (address & kAddressBit10) != 0 ? kDimmsPerPair : 0;
+}
+
 int Method2Dimm(uint32_t address) {
     const uint16_t mode = kDramController.Word(kDramMode);
     address &= kAddressBits;
-    const int dimm = (mode & kAddressBit10Mode) != 0 ? static_cast<int>((address & kAddressBit10) >> 9)
-                                                     : DimmByBoundaries(address, mode);
+    const int dimm = (mode & kAddressBit10Mode) != 0 ? DimmByAddressBit10(address) : DimmByBoundaries(address, mode);
     return dimm + 1;
 }
 

@@ -33,16 +33,24 @@ constexpr int kDramBase = 0x40, kDramLimit = 0x44, kDramRangeStride = 8;
 constexpr uint32_t kDramAddressBits = 0xFFFF0000;
 constexpr int kInterleaveShift = 8;
 constexpr uint32_t kInterleaveBits = 0x7;
+// The interleave field: none, or the low 1, 2 or 3 address bits choosing among 2, 4 or 8 nodes.
+constexpr uint32_t kNoInterleave = 0, kTwoNodeInterleave = 1, kFourNodeInterleave = 3, kEightNodeInterleave = 7;
 constexpr uint32_t kInterleavedAddressBits = 0xFFFFFFF0;
 
 // DRAM controller: the chip selects' base and mask registers.
 constexpr int kChipSelects = 8;
 constexpr int kChipSelectBase = 0x40, kChipSelectMask = 0x60, kChipSelectStride = 4;
 constexpr uint32_t kChipSelectEnabled = 0x1;
+// Chip selects 0 and 1 lie on the DIMM pair 7 and 8, 2 and 3 on 5 and 6, down to 6 and 7 on 1 and 2;
+// the lower DIMM of the pair.
+constexpr int kChipSelectDimm[kChipSelects] = {7, 7, 5, 5, 3, 3, 1, 1};
 
 // Miscellaneous: the northbridge's machine-check status and address.
 constexpr int kNbStatusLow = 0x48, kNbStatusHigh = 0x4C, kNbAddressLow = 0x50, kNbAddressHigh = 0x54;
 constexpr uint32_t kNbAddressLowBits = 0xFFFFFFF8, kNbAddressHighBits = 0xFF;
+// The logged address taken in units of 256 bytes, bits 39 to 8, as the DRAM maps hold it.
+constexpr int kAddressUnitShift = 8;
+constexpr int kAddressHighShift = 32 - kAddressUnitShift;
 // Valid, enabled and address valid, with the corrected or the uncorrected ECC error bit.
 constexpr uint32_t kCorrectedEccError = 0x94004000, kUncorrectedEccError = 0xB4002000;
 constexpr uint32_t kSyndromeLowBits = 0x7F8000;
@@ -188,16 +196,16 @@ bool MemEcc::IsOpteronFailingCs(const errNodeRegs& regs, int chipSelect) const {
     if ((csBase & kChipSelectEnabled) == 0) return false;
     const uint32_t base = regs.dramBase & kDramAddressBits, limit = regs.dramLimit & kDramAddressBits;
     const uint32_t interleave = (regs.dramBase >> kInterleaveShift) & kInterleaveBits;
-    const uint32_t address = regs.nbAddressHigh << 24 | regs.nbAddressLow >> 8;  // bits 39 to 8
+    const uint32_t address = regs.nbAddressHigh << kAddressHighShift | regs.nbAddressLow >> kAddressUnitShift;
 
     uint32_t relative = address - base;
     switch (interleave) {
-        case 1:
-        case 3:
-        case 7:  // interleaved across 2, 4 or 8 nodes
+        case kTwoNodeInterleave:
+        case kFourNodeInterleave:
+        case kEightNodeInterleave:
             relative = (address >> std::popcount(interleave)) & kInterleavedAddressBits;
             break;
-        case 0:
+        case kNoInterleave:
             if ((address & kDramAddressBits) > limit || (address & kDramAddressBits) < base) return false;
             break;
     }
@@ -210,8 +218,7 @@ bool MemEcc::IsOpteronFailingCs(const errNodeRegs& regs, int chipSelect) const {
 }
 
 failingDimm MemEcc::GetOpteronFailingDimm(const errNodeRegs& regs, int chipSelect, unsigned int syndrome) const {
-    // Chip selects 0 and 1 lie on the DIMM pair 7 and 8, 2 and 3 on 5 and 6, down to 6 and 7 on 1 and 2.
-    const int dimm = 7 - chipSelect + chipSelect % 2;
+    const int dimm = kChipSelectDimm[chipSelect];
     if ((regs.nbStatusLow & kChipKillSyndrome) == 0)
         return {dimm + ((regs.nbAddressLow & kUpperDimmAddressBit) != 0 ? 1 : 0), ""};
     const std::optional<std::size_t> index = SyndromeIndexOf(chipKillSyndromes, syndrome);

@@ -27,6 +27,7 @@ constexpr int kRowPairBits = 0x0E;  // the even row of the failing pair, 0 to 14
 constexpr int kRowsPerBoard = 8;
 
 constexpr int kSyndrome = 0xF0;  // 32 bits: two 16-bit syndromes
+constexpr int kUpperSyndromeShift = 16;
 constexpr uint16_t kErrorPort = 0xF0;
 
 }  // namespace
@@ -47,7 +48,7 @@ void MemEcc::IsEccPresent_RCC00171166() {
     mSyndrome = kController.Dword(kSyndrome);
     int position = 0;
     if (GetBankPosition(static_cast<uint16_t>(mSyndrome), &position) ||
-        GetBankPosition(static_cast<uint16_t>(mSyndrome >> 16), &position))
+        GetBankPosition(static_cast<uint16_t>(mSyndrome >> kUpperSyndromeShift), &position))
         row += position;
     mBoard = board;
     mDimm = row + 1;

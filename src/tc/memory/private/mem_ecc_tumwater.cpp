@@ -1,5 +1,4 @@
 // Intel Tumwater: an error register per DIMM; the first that holds an error names the DIMM.
-#include <cstdint>
 #include <iterator>
 
 #include "memory/private/mem_ecc.h"

@@ -35,15 +35,15 @@ std::span<MemDevice* const> Records(MemDevice** devices, int count) {
 
 char* dbgfilename = kDetailsLogName;
 
-MemoryError::MemoryError(void* address, unsigned long long expected, unsigned long long actual, std::string description,
-                         unsigned long long seed)
+MemoryError::MemoryError(void* address, unsigned long long expected, unsigned long long actual,
+                         const std::string& description, unsigned long long seed)
     : physicalAddress(GetPhysicalAddressFromVirtual(address)), expected(expected), actual(actual) {
     SetSeed(seed);
     AppendToDetailsLog(description);
 }
 
-MemoryError::MemoryError(void* address, unsigned long long expected, unsigned long long actual, std::string description,
-                         std::string errorType)
+MemoryError::MemoryError(void* address, unsigned long long expected, unsigned long long actual,
+                         const std::string& description, std::string errorType)
     : physicalAddress(GetPhysicalAddressFromVirtual(address)),
       expected(expected),
       actual(actual),

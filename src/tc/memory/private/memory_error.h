@@ -15,9 +15,9 @@ class MemoryError {
 public:
     MemoryError() = default;
     /// For a mismatch of a seeded pass; errorType stays empty.
-    MemoryError(void* address, unsigned long long expected, unsigned long long actual, std::string description,
+    MemoryError(void* address, unsigned long long expected, unsigned long long actual, const std::string& description,
                 unsigned long long seed);
-    MemoryError(void* address, unsigned long long expected, unsigned long long actual, std::string description,
+    MemoryError(void* address, unsigned long long expected, unsigned long long actual, const std::string& description,
                 std::string errorType);
     virtual ~MemoryError();
 

@@ -37,7 +37,7 @@ MemoryTestFramework::MemoryTestFramework() {
     quick = complete = singleThread = fieldtest = true;
 }
 
-MemoryTestFramework::MemoryTestFramework(std::string name, std::string caption, std::string description,
+MemoryTestFramework::MemoryTestFramework(const std::string& name, std::string caption, std::string description,
                                          TotalMemoryDevice* device, Allocator* allocator, TestAlgorithm* algorithm)
     : Stored(name, device), mpAllocator(allocator), mpAlgorithm(algorithm) {
     this->caption = std::move(caption);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "framework/numeric_parameter.h"
@@ -16,8 +15,8 @@ class TotalMemoryDevice;
 class MemoryTestFramework : public Stored<MemoryTestFramework, Test> {
 public:
     MemoryTestFramework();
-    MemoryTestFramework(std::string name, std::string caption, std::string description, TotalMemoryDevice* device,
-                        Allocator* allocator, TestAlgorithm* algorithm);
+    MemoryTestFramework(const std::string& name, std::string caption, std::string description,
+                        TotalMemoryDevice* device, Allocator* allocator, TestAlgorithm* algorithm);
     MemoryTestFramework(const MemoryTestFramework& other);
     MemoryTestFramework& operator=(const MemoryTestFramework& other);
     ~MemoryTestFramework() override;

@@ -19,6 +19,8 @@ constexpr size_t kHugePageSize = size_t{2} << 20;
 // in use than that in a row means the keys are not the trouble.
 constexpr int kMostKeysInUse = 32768;
 constexpr uint64_t kUsualSegmentLimit = 4096;
+// What shmat returns on failure: (void*)-1, not null.
+void* const kAttachFailed = reinterpret_cast<void*>(-1);
 
 key_t NextKey(key_t key) {
     return static_cast<key_t>(static_cast<uint32_t>(key) + 1);  // wraps rather than overflows
@@ -50,7 +52,7 @@ void DetachSegment::operator()(void* address) const {
 
 Attachment Attach(int id, const void* address, int flags) {
     void* attached = shmat(id, address, flags);
-    return Attachment(attached == reinterpret_cast<void*>(-1) ? nullptr : attached);
+    return Attachment(attached == kAttachFailed ? nullptr : attached);
 }
 
 Attachment AttachAtHugePageBoundary(int id, size_t bytes) {

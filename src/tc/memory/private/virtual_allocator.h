@@ -13,7 +13,7 @@ class VirtualAllocator final : public Stored<VirtualAllocator, Allocator> {
 public:
     VirtualAllocator() = default;
     /// A copy holds no chunk.
-    VirtualAllocator(const VirtualAllocator&) : Stored() {}
+    VirtualAllocator(const VirtualAllocator& other) : Stored(other) {}
     VirtualAllocator& operator=(const VirtualAllocator&);
 
     const char* GetRealClassName() const override { return "VirtualAllocator"; }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/little_endian.h"
+
 namespace resmem {
 
 /// A caller's buffer for one record.
@@ -28,8 +30,7 @@ constexpr size_t kDimmStatus = 12;
 template <class Record>
 uint32_t Field(const Record& record, size_t offset) {
     static_assert(sizeof record.bytes == kRecordBytes);
-    const unsigned char* word = record.bytes + offset;
-    return uint32_t{word[0]} | uint32_t{word[1]} << 8 | uint32_t{word[2]} << 16 | uint32_t{word[3]} << 24;
+    return static_cast<uint32_t>(LoadLittleEndian(record.bytes, offset, sizeof(uint32_t)));
 }
 
 enum DimmStatus : uint32_t {

@@ -1,7 +1,6 @@
 // The mirrored memory test. It reads the firmware's records through the host directly.
 #include "memory/protection/zel_mirror_test.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 

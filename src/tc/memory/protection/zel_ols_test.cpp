@@ -35,14 +35,16 @@ struct InjectionRequest {
     uint8_t arg1, arg2, arg3, arg4;
     uint32_t arg5;
 };
-constexpr InjectionRequest kInjection{0x10, 1, 1, 0, 0x17FFFFFF};
+constexpr InjectionRequest kInjection{.arg1 = 0x10, .arg2 = 1, .arg3 = 1, .arg4 = 0, .arg5 = 0x17FFFFFF};
 constexpr int kEventSearch = 5;
 
 // The firmware gives a switchover about a minute for each step. SleepMS takes a short, so the
 // minute is two waits.
+constexpr short kFirstWaitMS = 30000, kSecondWaitMS = 31000;
+
 void WaitForTheFirmware() {
-    SleepMS(30000);
-    SleepMS(31000);
+    SleepMS(kFirstWaitMS);
+    SleepMS(kSecondWaitMS);
 }
 
 }  // namespace

@@ -50,11 +50,6 @@ ZelTest::ZelTest(const std::string& name, TotalMemoryDevice* device) : Stored(na
 
 ZelTest::ZelTest() = default;
 
-void ZelTest::ReadAndWrite(ptstream& stream, direction dir, unsigned int) {
-    Test::ReadAndWrite(stream, dir, 0);
-    Transfer(stream, dir, errorCode);
-}
-
 void ZelTest::CheckForErrors() {
     if (errorCode != kNoFailure) throw KelError(TitleOf(errorCode), "", "");
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/test.h"
+#include "memory/coded_test.h"
 #include "memory/protection/resilient_memory_records.h"
 #include "memory/protection/zel_error_codes.h"
 
@@ -17,21 +17,17 @@ class TotalMemoryDevice;
 
 /// Checks the firmware's memory protection, as its resilient-memory records report it, with the
 /// operator's help, and fails with a KelError. Each protection mode has a test derived from it.
-class ZelTest : public Stored<ZelTest, Test> {
+class ZelTest : public Stored<ZelTest, CodedTest> {
 public:
     ZelTest(const std::string& name, TotalMemoryDevice* device);
     ZelTest();
 
-    /// The test's fields, then the failure code.
-    void ReadAndWrite(ptstream& stream, direction dir, unsigned int version) override;
     const char* GetRealClassName() const override { return "ZelTest"; }
     bool LocksDevice() override { return true; }
     /// The base checks nothing: each mode's test has a run of its own.
     bool DoRun(const XmlObject&) override { return true; }
     /// Throws the title of the stored failure code; returns when none is stored.
     virtual void CheckForErrors();
-
-    uint32_t GetErrorCode() const { return errorCode; }
 
     // The translated text of a record's value, "Unknown" for one that the firmware does not
     // list; each fills out, cut to len - 1 characters, and returns it.
@@ -94,6 +90,4 @@ protected:
         errorCode = code;
         return false;
     }
-
-    uint32_t errorCode = kNoFailure;
 };

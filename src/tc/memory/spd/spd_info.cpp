@@ -47,6 +47,21 @@ constexpr struct {
                      {spd::kVoltages, 0x0F},
                      {spd::kOrganization, 0x3F}};
 
+// The ranks less one, three bits wide: bits 5-3 of the organisation byte for DDR3 and FB-DIMM,
+// bits 2-0 of the rows byte for DDR2.
+struct BitField {
+    int low, width;
+};
+constexpr BitField kFullyBufferedRanks{3, 3};
+constexpr BitField kDdr2Ranks{0, 3};
+
+/// The field's bits of value as characters 1 or 0, most significant first.
+std::string BinaryDigits(uint8_t value, BitField field) {
+    std::string digits;
+    for (int bit = field.low + field.width - 1; bit >= field.low; --bit) digits += (value >> bit & 1) != 0 ? '1' : '0';
+    return digits;
+}
+
 template <std::size_t N>
 std::string NameByCode(const char* const (&names)[N], unsigned int code) {
     return code < N ? names[code] : kUnknown;
@@ -122,26 +137,28 @@ std::string SpdInfo::GetSparePartNumber() {
 }
 
 std::string SpdInfo::GetDimmRank() {
-    // DDR3 and FB-DIMM keep the ranks in bits 5-3 of the organisation byte, DDR2 in bits 2-0 of
-    // the rows byte.
-    if (IsFullyBufferedDimm(mSpdData)) return printbinary(Byte(spd::kOrganization)).substr(2, 3);
-    return printbinary(Byte(spd::kModuleRows)).substr(5, 3);
+    if (IsFullyBufferedDimm(mSpdData)) return BinaryDigits(Byte(spd::kOrganization), kFullyBufferedRanks);
+    return BinaryDigits(Byte(spd::kModuleRows), kDdr2Ranks);
+}
+
+const spd::ErrorLogLayout& SpdInfo::LogLayout() const {
+    return spd::kDdr2Log;
 }
 
 uint8_t SpdInfo::GetSingleBitThresholdStatus() {
-    return Byte(spd::kDdr2Log.singleBitStatus);
+    return Byte(LogLayout().singleBitStatus);
 }
 
 uint8_t SpdInfo::GetMultiBitStatus() {
-    return Byte(spd::kDdr2Log.multiBitStatus);
+    return Byte(LogLayout().multiBitStatus);
 }
 
 uint8_t SpdInfo::GetSingleBitThresholdCount() {
-    return Byte(spd::kDdr2Log.singleBitCount);
+    return Byte(LogLayout().singleBitCount);
 }
 
 uint8_t SpdInfo::GetMultiBitCount() {
-    return Byte(spd::kDdr2Log.multiBitCount);
+    return Byte(LogLayout().multiBitCount);
 }
 
 std::string SpdInfo::GetDimmConfig() {

@@ -70,6 +70,8 @@ public:
     std::string GetManufacturerPartNumberValue(unsigned char which);
 
 protected:
+    /// Where the image keeps its error log.
+    virtual const spd::ErrorLogLayout& LogLayout() const;
     uint8_t Byte(int offset) const { return mSpdData[offset]; }
     uint8_t MemoryTypeCode() const { return mSpdData[spd::kMemoryType]; }
     /// Two bytes as four upper-case hexadecimal digits.
@@ -91,10 +93,8 @@ class FbdSpdInfo : public SpdInfo {
 public:
     using SpdInfo::SpdInfo;
 
-    uint8_t GetSingleBitThresholdStatus() override;
-    uint8_t GetMultiBitStatus() override;
-    uint8_t GetSingleBitThresholdCount() override;
-    uint8_t GetMultiBitCount() override;
+protected:
+    const spd::ErrorLogLayout& LogLayout() const override;
 };
 
 /// The low eight bits of value as eight characters 1 or 0, most significant first.
