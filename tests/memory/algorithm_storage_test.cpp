@@ -20,6 +20,8 @@
 
 namespace {
 
+using memory_test::DynamicType;
+
 const struct {
     const char* className;
     std::function<std::unique_ptr<TestAlgorithm>()> make;
@@ -32,11 +34,6 @@ const struct {
     {"NoiseAlgorithm", [] { return std::make_unique<NoiseAlgorithm>(); }, 0},
     {"RandomAddressAlgorithm", [] { return std::make_unique<RandomAddressAlgorithm>(); }, 5},
 };
-
-// The class of the object itself, not of the pointer's type.
-const std::type_info& DynamicType(const Persistent& object) {
-    return typeid(object);
-}
 
 int SeedOf(RandomAddressAlgorithm& algorithm) {
     return dynamic_cast<NumericParameter<int>&>(*algorithm.GetParameterList()[3]).GetValue();

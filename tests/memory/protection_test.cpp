@@ -19,6 +19,7 @@
 
 namespace {
 
+using memory_test::DynamicType;
 using memory_test::ProtectionBench;
 using memory_test::ResilientFirmware;
 using memory_test::WorkingDirectory;
@@ -250,14 +251,14 @@ TEST_F(ProtectionTests, ComeBackFromTheStateFileWithTheirStoredCodes) {
         SCOPED_TRACE(c.name);
         ::Test* test = loaded->FindTest(c.name);
         ASSERT_NE(test, nullptr);
-        EXPECT_EQ(typeid(*test), c.type);
+        EXPECT_EQ(DynamicType(*test), c.type);
         EXPECT_EQ(test->GetDevice(), loaded.get());
         EXPECT_EQ(test->GetXmlString(), TestNamed(c.name).GetXmlString());
         EXPECT_EQ(dynamic_cast<ZelTest&>(*test).GetErrorCode(), c.code);
 
         const std::unique_ptr<Persistent> registered(PersistentClassRegistry::Create(test->GetRealClassName()));
         ASSERT_NE(registered, nullptr);
-        EXPECT_EQ(typeid(*registered), c.type);
+        EXPECT_EQ(DynamicType(*registered), c.type);
     }
 }
 
@@ -282,7 +283,7 @@ TEST(ZelTest, StoresItsCodeLastBehindTheTestFields) {
 
     const std::unique_ptr<Persistent> registered(PersistentClassRegistry::Create("ZelTest"));
     ASSERT_NE(registered, nullptr);
-    EXPECT_EQ(typeid(*registered), typeid(ZelTest));
+    EXPECT_EQ(DynamicType(*registered), typeid(ZelTest));
 }
 
 TEST(ZelTest, CopiesOnlyAnotherProtectionTestOfItsClass) {

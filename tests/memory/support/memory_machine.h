@@ -9,10 +9,12 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "host/machine/machine.h"
+#include "host/persist.h"
 #include "host/smbios/smbios.h"
 
 namespace memory_test {
@@ -105,5 +107,10 @@ private:
     std::filesystem::path mPrevious;
     std::filesystem::path mPath;
 };
+
+/// The class of the object itself, not of the pointer's type.
+inline const std::type_info& DynamicType(const Persistent& object) {
+    return typeid(object);
+}
 
 }  // namespace memory_test
