@@ -81,7 +81,7 @@ int Populate(Way way, unsigned char* data) {
 
 void BM_PagePopulation(benchmark::State& state, Way way) {
     double populateSeconds = 0, releaseSeconds = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         std::chrono::steady_clock::time_point populated;
         {

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "host/persist.h"
+#include "host/text.h"
 #include "host/xml.h"
 #include "memory/dimm/set_dimm_spd_info_test.h"
 #include "memory/dimm/set_dimm_spd_info_test_ipmi.h"
@@ -218,8 +219,8 @@ TEST_F(SpdErrorCountVariants, WalkTheSystemBoardAndCardsUpTo32) {
     for (const auto& c : cases) {
         ClearRecords();
         const std::string place = "board='" + std::to_string(c.board) + "' dimm='1'";
-        Describe("health='1'", "<eeprom " + place + " data='" + logged + "'/><resilientMemory><dimm " + place +
-                                   "/></resilientMemory>");
+        Describe("health='1'", strprintf("<eeprom %s data='%s'/><resilientMemory><dimm %s/></resilientMemory>",
+                                         place.c_str(), logged.c_str(), place.c_str()));
         AddRecord(c.board, 1, "DIMM 1");
         auto* test = new SetDimmSPDInfoTest(&device);
         device.AddTest(test);
