@@ -1,5 +1,5 @@
-// What the machine tests share: a scratch directory, files written into it, and a machine that
-// stands in for the current one while a test runs.
+// What the machine tests share: a scratch directory, files written into it, a machine that
+// stands in for the current one while a test runs, and simulated machines made from descriptions.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,10 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/errors.h"
 #include "host/machine/machine.h"
+#include "host/machine/simulated/simulated_machine.h"
 
 namespace machine_test {
 
@@ -63,5 +66,39 @@ private:
     host::Machine* mMachine;
     std::unique_ptr<host::Machine> mPrevious;
 };
+
+/// A test that writes machine descriptions into its scratch directory and runs on the machines
+/// they describe.
+class SimulatedMachineTest : public testing::Test {
+protected:
+    /// Writes the description and makes the machine it describes the current one, in place of
+    /// any machine an earlier call installed.
+    host::SimulatedMachine& Install(const std::string& description) {
+        installed.reset();
+        auto machine = std::make_unique<host::SimulatedMachine>(directory.Write("machine.xml", description));
+        host::SimulatedMachine& simulated = *machine;
+        installed.emplace(std::move(machine));
+        return simulated;
+    }
+
+    ScratchDirectory directory;
+    std::optional<InstalledMachine> installed;
+};
+
+/// Expects the description to be refused with a KelError whose text starts with the file and the
+/// place of the fault (such as "machine/pci/register:") and names the problem somewhere after.
+inline void ExpectRefused(const ScratchDirectory& directory, const std::string& description, const std::string& place,
+                          const std::string& problem) {
+    SCOPED_TRACE(description);
+    const std::string file = directory.Write("machine.xml", description);
+    try {
+        host::SimulatedMachine machine(file);
+        ADD_FAILURE() << "no error";
+    } catch (const KelError& error) {
+        const std::string& text = error.GetDescription();
+        EXPECT_EQ(text.rfind(file + ": " + place, 0), 0u) << text;
+        EXPECT_NE(text.find(problem), std::string::npos) << text;
+    }
+}
 
 }  // namespace machine_test

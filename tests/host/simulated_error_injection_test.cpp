@@ -2,11 +2,9 @@
 // injection, whose changes fall due as the machine's clock passes.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "host/errors.h"
 #include "host/hardware.h"
 #include "host/machine/simulated/simulated_machine.h"
 #include "host/timing.h"
@@ -14,8 +12,7 @@
 
 namespace {
 
-using machine_test::InstalledMachine;
-using machine_test::ScratchDirectory;
+using machine_test::ExpectRefused;
 
 std::optional<uint8_t> SubsystemStatus() {
     _RESMEM_STATUS record{};
@@ -23,19 +20,7 @@ std::optional<uint8_t> SubsystemStatus() {
     return record.bytes[0];
 }
 
-class SimulatedInjection : public testing::Test {
-protected:
-    host::SimulatedMachine& Install(const std::string& description) {
-        installed.reset();
-        auto machine = std::make_unique<host::SimulatedMachine>(directory.Write("machine.xml", description));
-        host::SimulatedMachine& simulated = *machine;
-        installed.emplace(std::move(machine));
-        return simulated;
-    }
-
-    ScratchDirectory directory;
-    std::optional<InstalledMachine> installed;
-};
+using SimulatedInjection = machine_test::SimulatedMachineTest;
 
 TEST_F(SimulatedInjection, ChangesTheRecordsAndTheLogAsTheClockPasses) {
     host::SimulatedMachine& machine = Install(R"(<machine health="1"><resilientMemory>
@@ -111,19 +96,8 @@ TEST_F(SimulatedInjection, FaultsNameTheElement) {
         {R"(<resilientMemory><injection><event class="3" after="5"/></injection></resilientMemory>)",
          "machine/resilientMemory/injection/event:", "code"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.description);
-        const std::string file =
-            directory.Write("machine.xml", std::string("<machine>") + c.description + "</machine>");
-        try {
-            host::SimulatedMachine machine(file);
-            ADD_FAILURE() << "no error";
-        } catch (const KelError& error) {
-            const std::string& text = error.GetDescription();
-            EXPECT_EQ(text.rfind(file + ": " + c.place, 0), 0u) << text;
-            EXPECT_NE(text.find(c.problem), std::string::npos) << text;
-        }
-    }
+    for (const auto& c : cases)
+        ExpectRefused(directory, std::string("<machine>") + c.description + "</machine>", c.place, c.problem);
 }
 
 }  // namespace

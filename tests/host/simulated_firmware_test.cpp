@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "host/errors.h"
 #include "host/hardware.h"
 #include "host/machine/simulated/simulated_machine.h"
 #include "machine_test_support.h"
 
 namespace {
 
+using machine_test::ExpectRefused;
 using machine_test::InstalledMachine;
 using machine_test::ScratchDirectory;
 
@@ -62,18 +62,8 @@ TEST(SimulatedFirmware, FaultsNameTheElement) {
         {"<firmware selfTest='fails'><error board='256'/></firmware>", "machine/firmware/error:", "board"},
         {"<firmware/><firmware/>", "machine/firmware[2]:", "one firmware"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.firmware);
-        const std::string file = directory.Write("machine.xml", std::string("<machine>") + c.firmware + "</machine>");
-        try {
-            host::SimulatedMachine machine(file);
-            ADD_FAILURE() << "no error";
-        } catch (const KelError& error) {
-            const std::string& text = error.GetDescription();
-            EXPECT_EQ(text.rfind(file + ": " + c.place, 0), 0u) << text;
-            EXPECT_NE(text.find(c.problem), std::string::npos) << text;
-        }
-    }
+    for (const auto& c : cases)
+        ExpectRefused(directory, std::string("<machine>") + c.firmware + "</machine>", c.place, c.problem);
 }
 
 }  // namespace

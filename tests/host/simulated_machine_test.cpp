@@ -5,7 +5,6 @@
 #include <chrono>
 #include <numeric>
 
-#include "host/errors.h"
 #include "host/hardware.h"
 #include "host/smbios/smbios.h"
 #include "host/timing.h"
@@ -14,20 +13,9 @@
 
 namespace {
 
-using machine_test::InstalledMachine;
-using machine_test::ScratchDirectory;
+using machine_test::ExpectRefused;
 
-class SimulatedMachine : public testing::Test {
-protected:
-    /// Writes the description and makes the machine it describes the current one.
-    void Install(const std::string& description) {
-        installed.reset();
-        installed.emplace(std::make_unique<host::SimulatedMachine>(directory.Write("machine.xml", description)));
-    }
-
-    ScratchDirectory directory;
-    std::optional<InstalledMachine> installed;
-};
+using SimulatedMachine = machine_test::SimulatedMachineTest;
 
 TEST_F(SimulatedMachine, PciFunctionReadsItsRegistersKeepsWritesAndOthersReadAllOnes) {
     Install(R"(<machine>
@@ -189,18 +177,7 @@ TEST_F(SimulatedMachine, FaultsNameTheFileAndTheElement) {
         {"<server/>", "machine:", "<server>"},
         {"<machine>", "", "well-formed"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.description);
-        const std::string file = directory.Write("machine.xml", c.description);
-        try {
-            host::SimulatedMachine machine(file);
-            ADD_FAILURE() << "no error";
-        } catch (const KelError& error) {
-            const std::string& text = error.GetDescription();
-            EXPECT_EQ(text.rfind(file + ": " + c.place, 0), 0u) << text;
-            EXPECT_NE(text.find(c.problem), std::string::npos) << text;
-        }
-    }
+    for (const auto& c : cases) ExpectRefused(directory, c.description, c.place, c.problem);
 }
 
 }  // namespace

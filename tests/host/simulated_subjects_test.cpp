@@ -15,8 +15,7 @@
 
 namespace {
 
-using machine_test::InstalledMachine;
-using machine_test::ScratchDirectory;
+using machine_test::ExpectRefused;
 
 // An SPD image whose byte n is n, so that every read shows where it came from.
 std::vector<uint8_t> CountingImage() {
@@ -25,19 +24,7 @@ std::vector<uint8_t> CountingImage() {
     return image;
 }
 
-class SimulatedSubjects : public testing::Test {
-protected:
-    host::SimulatedMachine& Install(const std::string& description) {
-        installed.reset();
-        auto machine = std::make_unique<host::SimulatedMachine>(directory.Write("machine.xml", description));
-        host::SimulatedMachine& simulated = *machine;
-        installed.emplace(std::move(machine));
-        return simulated;
-    }
-
-    ScratchDirectory directory;
-    std::optional<InstalledMachine> installed;
-};
+using SimulatedSubjects = machine_test::SimulatedMachineTest;
 
 std::optional<uint8_t> RomSpdByte(int board, int dimm, int offset) {
     _SPDTLQVALUE request{0, static_cast<uint8_t>(offset), static_cast<uint8_t>(dimm), static_cast<uint8_t>(board)};
@@ -309,18 +296,7 @@ TEST_F(SimulatedSubjects, FaultsNameTheElement) {
         {R"(<machine><boardController/></machine>)", "machine/boardController:", "channels"},
         {R"(<machine><variable name="VZTMTE" data="1FF"/></machine>)", "machine/variable:", "data"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.description);
-        const std::string file = directory.Write("machine.xml", c.description);
-        try {
-            host::SimulatedMachine machine(file);
-            ADD_FAILURE() << "no error";
-        } catch (const KelError& error) {
-            const std::string& text = error.GetDescription();
-            EXPECT_EQ(text.rfind(file + ": " + c.place, 0), 0u) << text;
-            EXPECT_NE(text.find(c.problem), std::string::npos) << text;
-        }
-    }
+    for (const auto& c : cases) ExpectRefused(directory, c.description, c.place, c.problem);
 }
 
 }  // namespace
