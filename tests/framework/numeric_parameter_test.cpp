@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/support/attributes.h"
+#include "framework/support/range_refusal.h"
 #include "host/errors.h"
 #include "stream_file.h"
 
 namespace {
-
-constexpr char kRange[] = "Parameter outside acceptable range";
 
 // MIN and MAX are 3 and 1000 in every expression of these tests, unless a test declares others.
 template <class T>
@@ -29,24 +29,12 @@ T Evaluate(const std::string& text) {
 // The description of the error that the text raises, or "accepted".
 template <class T>
 std::string Refusal(NumericParameter<T> parameter, const std::string& text) {
-    try {
-        parameter.SetValue(text);
-    } catch (const FrontendError& error) {
-        EXPECT_EQ(error.GetTitle(), kRange) << text;
-        return error.GetDescription();
-    }
-    return "accepted";
+    return RangeRefusal([&] { parameter.SetValue(text); }, text);
 }
 
 template <class T>
 std::string EvaluationRefusal(const std::string& text) {
-    try {
-        Evaluate<T>(text);
-    } catch (const FrontendError& error) {
-        EXPECT_EQ(error.GetTitle(), kRange) << text;
-        return error.GetDescription();
-    }
-    return "accepted";
+    return RangeRefusal([&] { Evaluate<T>(text); }, text);
 }
 
 std::string Nested(int depth) {
@@ -239,22 +227,15 @@ TEST(NumericParameter, NumericDeclarationWritesTheDefaultInDecimal) {
     EXPECT_EQ(NumericParameter<unsigned int>().GetDefaultValue(), "0");
 }
 
-std::vector<std::pair<std::string, std::string>> AttributesOf(const XmlObject& element) {
-    std::vector<std::pair<std::string, std::string>> attributes;
-    for (const XmlAttribute& attribute : element.Attributes()) attributes.emplace_back(attribute.name, attribute.value);
-    return attributes;
-}
-
 TEST(NumericParameter, DeclaresTheDefaultAsWrittenAndTheLimitsInDecimal) {
     NumericParameter<unsigned long long> chunk;
     chunk.Set("chunkSize", "Chunk size", "Bytes per chunk", "4M", "1K", "1G");
     chunk.SetValue("8M");
     const XmlObject element = chunk.ToXml();
     EXPECT_EQ(element.GetTag(), "parameter");
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"name", "chunkSize"}, {"caption", "Chunk size"}, {"description", "Bytes per chunk"},
-        {"type", "int"},       {"defaultValue", "4M"},    {"min", "1024"},
-        {"max", "1073741824"}};
+    const Attributes expected = {{"name", "chunkSize"}, {"caption", "Chunk size"}, {"description", "Bytes per chunk"},
+                                 {"type", "int"},       {"defaultValue", "4M"},    {"min", "1024"},
+                                 {"max", "1073741824"}};
     EXPECT_EQ(AttributesOf(element), expected);
 
     NumericParameter<int> temperature;

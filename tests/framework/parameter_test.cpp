@@ -9,30 +9,16 @@
 
 #include "framework/numeric_parameter.h"
 #include "framework/parameter_list.h"
+#include "framework/support/attributes.h"
+#include "framework/support/range_refusal.h"
 #include "host/errors.h"
 #include "stream_file.h"
 
 namespace {
 
-constexpr char kRange[] = "Parameter outside acceptable range";
-
-using Attributes = std::vector<std::pair<std::string, std::string>>;
-
-Attributes AttributesOf(const XmlObject& element) {
-    Attributes attributes;
-    for (const XmlAttribute& attribute : element.Attributes()) attributes.emplace_back(attribute.name, attribute.value);
-    return attributes;
-}
-
 // The description of the error that the text raises, or "accepted".
 std::string Refusal(Parameter& parameter, const std::string& text) {
-    try {
-        parameter.SetValue(text);
-    } catch (const FrontendError& error) {
-        EXPECT_EQ(error.GetTitle(), kRange) << text;
-        return error.GetDescription();
-    }
-    return "accepted";
+    return RangeRefusal([&] { parameter.SetValue(text); }, text);
 }
 
 EnumerationParameter Speeds() {

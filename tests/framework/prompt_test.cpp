@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/support/attributes.h"
 #include "host/errors.h"
 #include "test_bench.h"
 
@@ -13,14 +14,6 @@ namespace {
 
 using bench::Reply;
 using bench::Scripted;
-
-using Attributes = std::vector<std::pair<std::string, std::string>>;
-
-Attributes AttributesOf(const XmlObject& element) {
-    Attributes attributes;
-    for (const XmlAttribute& attribute : element.Attributes()) attributes.emplace_back(attribute.name, attribute.value);
-    return attributes;
-}
 
 class Prompts : public testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/parameter.h"
+#include "framework/support/range_refusal.h"
 #include "host/errors.h"
 #include "test_bench.h"
 
@@ -17,7 +18,6 @@ namespace {
 using bench::Scripted;
 
 constexpr char kMissing[] = "Missing Error Description";
-constexpr char kRange[] = "Parameter outside acceptable range";
 
 class TestRun : public testing::Test {
 protected:

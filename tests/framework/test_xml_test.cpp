@@ -6,20 +6,13 @@
 #include <vector>
 
 #include "framework/parameter.h"
+#include "framework/support/attributes.h"
 #include "test_bench.h"
 
 namespace {
 
 using bench::AttributeNames;
 using bench::Scripted;
-
-using Attributes = std::vector<std::pair<std::string, std::string>>;
-
-Attributes AttributesOf(const XmlObject& element) {
-    Attributes attributes;
-    for (const XmlAttribute& attribute : element.Attributes()) attributes.emplace_back(attribute.name, attribute.value);
-    return attributes;
-}
 
 class TestXml : public testing::Test {
 protected:

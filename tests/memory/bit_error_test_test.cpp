@@ -82,7 +82,7 @@ TEST_F(BitErrorTestRun, FailsWhenEitherStatusOfADimmsOwnLogRecordsAnError) {
         EXPECT_EQ(outcome.state, c.fails ? "failed" : "passed");
         EXPECT_EQ(outcome.errorTitle, c.fails ? kBitError : "");
         if (c.fails) {
-            EXPECT_THAT(outcome.errorText, HasSubstr("Board: 1, DIMM: 2"));
+            EXPECT_THAT(outcome.errorDescription, HasSubstr("Board: 1, DIMM: 2"));
         }
     }
 }
@@ -103,8 +103,8 @@ TEST_F(BitErrorTestRun, ReadsEveryDimmWithValidSpdAndNamesEachOneInError) {
 
     const Outcome outcome = Run("BitErrorTest");
     EXPECT_EQ(outcome.errorTitle, kBitError);
-    EXPECT_THAT(outcome.errorText, HasSubstr("Board: 0, DIMM: 1; Board: 2, DIMM: 2"));
-    EXPECT_THAT(outcome.errorText, testing::Not(HasSubstr("Board: 1")));
+    EXPECT_THAT(outcome.errorDescription, HasSubstr("Board: 0, DIMM: 1; Board: 2, DIMM: 2"));
+    EXPECT_THAT(outcome.errorDescription, testing::Not(HasSubstr("Board: 1")));
     EXPECT_EQ(outcome.output, "DIMMs read: 4, Error logs: 3");
 }
 

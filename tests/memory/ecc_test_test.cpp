@@ -61,7 +61,7 @@ TEST_F(EccTestRun, TheFirmwareAndThenTheChipsetNameTheDimm) {
         EXPECT_EQ(outcome.state, c.location != nullptr ? "failed" : "passed");
         EXPECT_EQ(outcome.errorTitle, c.location != nullptr ? kEcc : "");
         if (c.location != nullptr) {
-            EXPECT_THAT(outcome.errorText, HasSubstr(c.location));
+            EXPECT_THAT(outcome.errorDescription, HasSubstr(c.location));
         }
         // Only the decoder clears the controller's log: after the firmware's report it is not read.
         if (c.chipset) {
@@ -123,7 +123,7 @@ TEST_F(EccTestRun, EachRunReadsTheChipsetAfresh) {
     machine.LogEccErrorAt(0x100000);
     const Outcome again = Run("eccTest");
     EXPECT_EQ(again.errorTitle, kEcc);
-    EXPECT_THAT(again.errorText, HasSubstr("Board: 1, DIMM: 1"));
+    EXPECT_THAT(again.errorDescription, HasSubstr("Board: 1, DIMM: 1"));
 }
 
 TEST_F(EccTestRun, IsACompleteFieldTestThatHoldsItsDevice) {

@@ -26,10 +26,10 @@
 
 namespace {
 
-using dimm_bench::FileBytes;
 using dimm_bench::Outcome;
 using host::LedPanelSighting;
 using host::LedPicture;
+using memory_test::FileBytes;
 using testing::AllOf;
 using testing::ElementsAre;
 using testing::Ge;
@@ -349,14 +349,7 @@ TEST_F(LedPanels, SurvivesTheStateFileWithItsParameters) {
     MemoryLedPanelTest alone;
     alone.SetParameters();
     alone.GetParameterList().Parse(XmlObject("<runTest ledPattern='sequentialLedPattern'/>"));
-    {
-        optstream whole("whole");
-        whole << static_cast<const Persistent*>(&alone);
-        whole.close();
-        optstream part("part");
-        MemoryLedPanelTest(alone).Test::ReadAndWrite(part, store, 0);
-        part.close();
-    }
+    memory_test::WriteWholeAndTestPart(alone, "whole", "part");
     const std::string stored = FileBytes("whole");
     const std::string testPart = FileBytes("part");
     const size_t parameters = stored.find(testPart) + testPart.size();
@@ -369,13 +362,7 @@ TEST_F(LedPanels, SurvivesTheStateFileWithItsParameters) {
     Install("VelmorLedPanel", kPortPanel);
     device.AddTest(new MemoryLedPanelTest(&device));
     Run(*device.Tests().front(), "ledPattern='sequentialLedPattern' maxCycles='3' onDuration='150'");
-    {
-        optstream out("device");
-        out << static_cast<const Persistent*>(&device);
-        out.close();
-    }
-    iptstream in("device");
-    const std::unique_ptr<TotalMemoryDevice> restored = in.ReadRoot<TotalMemoryDevice>();
+    const std::unique_ptr<TotalMemoryDevice> restored = memory_test::StoredAndRestored(device, "device");
     ASSERT_EQ(restored->Tests().size(), 1u);
     auto* back = dynamic_cast<MemoryLedPanelTest*>(restored->Tests().front());
     ASSERT_NE(back, nullptr);

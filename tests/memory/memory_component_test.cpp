@@ -13,15 +13,18 @@
 
 #include "framework/device.h"
 #include "host/errors.h"
+#include "memory/support/component_run.h"
 #include "memory/support/memory_machine.h"
 #include "memory/total_memory_device.h"
 #include "quenlar/quenlar.h"
 
 namespace {
 
+using memory_test::Execute;
 using memory_test::InstalledMachine;
 using memory_test::MemoryMachine;
 using memory_test::MemoryTables;
+using memory_test::StartComponent;
 using memory_test::WorkingDirectory;
 
 constexpr uint64_t kGiB = uint64_t{1024} * 1024;  // in kilobytes
@@ -80,10 +83,6 @@ MemDevice* FullRecord() {
     return record;
 }
 
-char* IgnoreEvent(const char*) {
-    return nullptr;
-}
-
 // The component through the entry points, on a machine of three sockets, in a working directory
 // of the test's own.
 class MemoryComponent : public testing::Test {
@@ -101,16 +100,6 @@ protected:
     }
     ~MemoryComponent() override { Uninitialize(nullptr); }
 
-    static void Start(const std::string& attributes = "") {
-        Initialize(("<initialize component='libquenlar.so' " + attributes + "/>").c_str());
-        SetCallback(&IgnoreEvent);
-        FreeLastSetCallbackResult();
-    }
-    static std::string Execute(const char* command) {
-        std::string reply = ExecuteXMLCommand(command);
-        FreeLastExecuteXMLCommandResult();
-        return reply;
-    }
     static TotalMemoryDevice* Device(const std::string& name) {
         return dynamic_cast<TotalMemoryDevice*>(GetMemoryTestComponent()->FindDevice(name));
     }
@@ -122,14 +111,14 @@ protected:
 
 TEST_F(MemoryComponent, IsTheProcessComponentOnceInitialized) {
     EXPECT_EQ(GetMemoryTestComponent(), nullptr);
-    Start();
+    StartComponent();
     ASSERT_NE(GetMemoryTestComponent(), nullptr);
     EXPECT_EQ(GetMemoryTestComponent()->hostCreated, 1);
     EXPECT_EQ(GetMemoryTestComponent()->MemDeviceCount, 0);
 }
 
 TEST_F(MemoryComponent, IdentifiesTheTotalMemoryFromTheInventory) {
-    Start();
+    StartComponent();
     const XmlObject reply(Execute("<id/>"));
     EXPECT_EQ(reply.GetTag(), xmldef::idResult);
     ASSERT_EQ(reply.Children().size(), 1u);
@@ -155,7 +144,7 @@ TEST_F(MemoryComponent, IdentifiesTheTotalMemoryFromTheInventory) {
 }
 
 TEST_F(MemoryComponent, GivesTheSameIdentificationTwiceInARow) {
-    Start();
+    StartComponent();
     const std::string first = Execute("<id/>");
     const std::string second = Execute("<id/>");
     EXPECT_EQ(second, first);
@@ -164,7 +153,7 @@ TEST_F(MemoryComponent, GivesTheSameIdentificationTwiceInARow) {
 }
 
 TEST_F(MemoryComponent, CatalogsATemporaryDeviceAndChangesNothing) {
-    Start();
+    StartComponent();
     Execute("<id/>");
     const MemoryTestComponent& component = *GetMemoryTestComponent();
     const auto totals = Totals(component);
@@ -186,7 +175,7 @@ TEST_F(MemoryComponent, CatalogsATemporaryDeviceAndChangesNothing) {
 TEST_F(MemoryComponent, IdentifiesNoMemoryWithoutSystemMemoryArrays) {
     installed.reset();
     installed = std::make_unique<InstalledMachine>(std::make_unique<MemoryMachine>());
-    Start();
+    StartComponent();
     const XmlObject reply(Execute("<id/>"));
     EXPECT_EQ(reply.Children().size(), 1u);
     EXPECT_EQ(GetMemoryTestComponent()->MemDeviceCount, 0);
@@ -199,7 +188,7 @@ TEST_F(MemoryComponent, IdentifiesNoMemoryWithoutSystemMemoryArrays) {
 }
 
 TEST_F(MemoryComponent, ComesBackFromItsStateFileWithEveryRecord) {
-    Start(StateFile());
+    StartComponent(StateFile());
     Execute("<id/>");
     MemoryTestComponent& component = *GetMemoryTestComponent();
     // One record with every field set, in the last slot of the table.
@@ -210,7 +199,7 @@ TEST_F(MemoryComponent, ComesBackFromItsStateFileWithEveryRecord) {
     const auto end = Device("memory0")->mEndAddress;
     Uninitialize(("<uninitialize " + StateFile() + "/>").c_str());
 
-    Start(StateFile());
+    StartComponent(StateFile());
     const MemoryTestComponent& restored = *GetMemoryTestComponent();
     EXPECT_EQ(Totals(restored), totals);
     EXPECT_EQ(AllFields(restored), records);
@@ -231,7 +220,7 @@ protected:
 };
 
 TEST_F(DamagedStateFile, CountingARecordThatIsNotThereIsRefused) {
-    Start();
+    StartComponent();
     Execute("<id/>");
     MemoryTestComponent& component = *GetMemoryTestComponent();
     delete std::exchange(component.pMemDevices[1], nullptr);
@@ -240,14 +229,14 @@ TEST_F(DamagedStateFile, CountingARecordThatIsNotThereIsRefused) {
 }
 
 TEST_F(DamagedStateFile, CountingMoreRecordsThanTheTableHoldsIsRefused) {
-    Start();
+    StartComponent();
     GetMemoryTestComponent()->MemDeviceCount = MemoryTestComponent::kMaxMemDevices + 1;
     Save();
     ExpectRefused();
 }
 
 TEST_F(DamagedStateFile, ATableOfMoreThan128SlotsIsRefused) {
-    Start();
+    StartComponent();
     Save();
     // The file ends in the table: an 8-byte count, then one null byte for each empty slot.
     const std::filesystem::path path = directory / "state.bin";

@@ -2,7 +2,6 @@
 // error-injection switch, and the operator's word on the error LEDs.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,15 +10,8 @@
 #include "memory/protection/resilient_memory_records.h"
 #include "memory/support/protection_bench.h"
 
+namespace memory_test {
 namespace {
-
-using memory_test::CartridgeRecord;
-using memory_test::ConfigurationRecord;
-using memory_test::DimmRecord;
-using memory_test::ProtectionBench;
-using memory_test::ResilientFirmware;
-using memory_test::SetWord;
-using memory_test::StatusRecord;
 
 constexpr char kFlipTheSwitch[] =
     "Please flip the memory error injection switch.  Click OK after the switch has been flipped.";
@@ -28,11 +20,8 @@ constexpr char kLedsOn[] = "Are the Memory Error LEDs on?";
 // Cartridge 0 mirrored, with DIMMs 0 and 1 in use and the other sockets empty; cartridge 1 is
 // offline, and so is not looked at, whatever its health. The switch makes DIMM 1 fail.
 ResilientFirmware MirroredFirmware() {
-    ResilientFirmware firmware;
-    SetWord(firmware.records, ConfigurationRecord(), resmem::kMirroredConfigured, 1);
-    SetWord(firmware.records, StatusRecord(), resmem::kSubsystemStatus, resmem::kMirrorActiveNoFaults);
-    SetWord(firmware.records, CartridgeRecord(0), resmem::kCartridgeState, resmem::kCartridgeOnline);
-    SetWord(firmware.records, CartridgeRecord(0), resmem::kCartridgeHealth, resmem::kCartridgeMirrored);
+    ResilientFirmware firmware =
+        ConfiguredFirmware(resmem::kMirroredConfigured, resmem::kMirrorActiveNoFaults, 0, resmem::kCartridgeMirrored);
     for (int dimm = 0; dimm < 8; ++dimm)
         SetWord(firmware.records, DimmRecord(0, dimm), resmem::kDimmStatus,
                 dimm < 2 ? resmem::kDimmInUse : resmem::kDimmNotPresent);
@@ -65,12 +54,7 @@ TEST_F(MirroredMemory, PassesWhenTheSwitchBreaksTheMirrorAndTheLedsLight) {
 }
 
 TEST_F(MirroredMemory, FailsWithTheTitleOfTheFirstCheckThatDoesNotHold) {
-    const struct {
-        const char* name;
-        std::function<void(ResilientFirmware&)> change;
-        const char* title;
-        size_t questions;
-    } cases[] = {
+    const FirmwareFault cases[] = {
         {"no management driver", [](ResilientFirmware& f) { f.health = false; }, "Health driver not loaded", 0},
         {"mirroring not configured",
          [](ResilientFirmware& f) { SetWord(f.records, ConfigurationRecord(), resmem::kMirroredConfigured, 0); },
@@ -93,10 +77,7 @@ TEST_F(MirroredMemory, FailsWithTheTitleOfTheFirstCheckThatDoesNotHold) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ResilientFirmware firmware = MirroredFirmware();
-        c.change(firmware);
-        Play(firmware);
-        host.timeline.clear();
+        Play(MirroredFirmware(), c.change);
         OperatorAnswers("0");
         EXPECT_EQ(Run(memxml::zelmirrorTest).title, c.title);
         EXPECT_EQ(host.Questions().size(), c.questions);
@@ -119,3 +100,4 @@ TEST_F(MirroredMemory, TakesOnlyTheYesButtonForLitLeds) {
 }
 
 }  // namespace
+}  // namespace memory_test

@@ -4,31 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "memory/memxml.h"
-#include "memory/private/platform_layer.h"
 #include "memory/protection/management_events.h"
 #include "memory/protection/resilient_memory_records.h"
 #include "memory/support/protection_bench.h"
 
+namespace memory_test {
 namespace {
 
-using memory_test::CartridgeRecord;
-using memory_test::ConfigurationRecord;
-using memory_test::DimmRecord;
-using memory_test::FirmwareChange;
-using memory_test::ProtectionBench;
-using memory_test::Records;
-using memory_test::ResilientFirmware;
-using memory_test::SetWord;
-using memory_test::StatusRecord;
-
 const std::vector<std::string> kPrompts = {
-    "After clicking OK, the test will verify that the system is configured for this test",
-    "Completed verifying that the system is configured for this test. Click OK to continue.",
+    kBeforeConfigurationCheck,
+    kAfterConfigurationCheck,
     "Click OK to cause a switchover to the online spare memory bank",
     "Completed causing a switchover to the online spare memory bank",
     "After clicking OK, it will take about 60 seconds to guarantee that switchover to the online spare was initiated",
@@ -53,10 +42,8 @@ enum Stage { kEngaged, kSwitched };
 // Cartridge 1 on DIMMs 1 and 2, with 3 and 4 standing by. After the injection DIMM 1 passes its
 // threshold and the spare bank is engaged, then DIMMs 3 and 4 take over.
 ResilientFirmware OnlineSpareFirmware() {
-    ResilientFirmware firmware;
-    SetWord(firmware.records, ConfigurationRecord(), resmem::kOnlineSpareConfigured, 1);
-    SetWord(firmware.records, StatusRecord(), resmem::kSubsystemStatus, resmem::kOnlineSpareNoFaults);
-    SetCartridge(firmware.records, resmem::kCartridgeOnlineSpare);
+    ResilientFirmware firmware = ConfiguredFirmware(resmem::kOnlineSpareConfigured, resmem::kOnlineSpareNoFaults, 1,
+                                                    resmem::kCartridgeOnlineSpare);
     for (int dimm = 1; dimm <= 4; ++dimm)
         SetDimm(firmware.records, dimm, dimm <= 2 ? resmem::kDimmInUse : resmem::kDimmNotInUse);
 
@@ -157,10 +144,7 @@ TEST_F(OnlineSpare, StopsAtTheFirstStepThatDoesNotHold) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ResilientFirmware firmware = OnlineSpareFirmware();
-        c.change(firmware);
-        Play(firmware);
-        host.timeline.clear();
+        Play(OnlineSpareFirmware(), c.change);
         EXPECT_EQ(Run(memxml::zelolsTest).title, c.title);
         EXPECT_EQ(TestNamed(memxml::zelolsTest).GetErrorCode(), c.code);
         EXPECT_EQ(host.Questions(), std::vector<std::string>(kPrompts.begin(), kPrompts.begin() + c.questions));
@@ -188,11 +172,9 @@ TEST_F(OnlineSpare, DescribesARefusedInjectionByItsStatus) {
 
 TEST_F(OnlineSpare, OnLinuxStopsAfterItsConfigurationPrompts) {
     Play(OnlineSpareFirmware());
-    std::unique_ptr<PlatformLayer> simulated = InstallPlatformLayer(nullptr);
-    const Outcome outcome = Run(memxml::zelolsTest);
-    InstallPlatformLayer(std::move(simulated));
-    EXPECT_EQ(outcome.title, "Driver did not process command");
+    EXPECT_EQ(RunWithoutPlatformLayer(memxml::zelolsTest).title, "Driver did not process command");
     EXPECT_EQ(host.timeline, (std::vector<std::string>{"0%", "0%", kPrompts[0], kPrompts[1], "100%"}));
 }
 
 }  // namespace
+}  // namespace memory_test

@@ -15,6 +15,7 @@
 #include "memory/private/linux_user_space_allocator.h"
 #include "memory/private/memory_test_framework.h"
 #include "memory/private/tested_words.h"
+#include "memory/support/component_run.h"
 #include "memory/support/driver_bench.h"
 #include "memory/support/flipped_bit.h"
 #include "memory/support/memory_machine.h"
@@ -23,6 +24,8 @@
 namespace {
 
 using driver_bench::Outcome;
+using memory_test::Execute;
+using memory_test::StartComponent;
 using testing::HasSubstr;
 
 /// The shared-memory segments that this process created and that still exist.
@@ -40,10 +43,6 @@ int SegmentsOfThisProcess() {
     return segments;
 }
 
-char* IgnoreEvent(const char*) {
-    return nullptr;
-}
-
 // The component through the entry points, on a machine of one 8 GiB module whose waits take no
 // time and whose host bridge can log an ECC error.
 class RealMemory : public testing::Test {
@@ -58,24 +57,13 @@ protected:
     }
     ~RealMemory() override { Uninitialize(nullptr); }
 
-    static void Start(const std::string& attributes = "") {
-        Initialize(("<initialize component='libquenlar.so' " + attributes + "/>").c_str());
-        SetCallback(&IgnoreEvent);
-        FreeLastSetCallbackResult();
-    }
-    static std::string Execute(const std::string& command) {
-        std::string reply = ExecuteXMLCommand(command.c_str());
-        FreeLastExecuteXMLCommandResult();
-        return reply;
-    }
-
     memory_test::WorkingDirectory directory;
     driver_bench::Machine* machine = nullptr;
     std::unique_ptr<memory_test::InstalledMachine> installed;
 };
 
 TEST_F(RealMemory, IdentificationOffersTheSixPatternTests) {
-    Start();
+    StartComponent();
     const XmlObject reply(Execute("<id/>"));
     ASSERT_EQ(reply.Children().size(), 1u);
     const struct {
@@ -95,7 +83,7 @@ TEST_F(RealMemory, IdentificationOffersTheSixPatternTests) {
 }
 
 TEST_F(RealMemory, AddressTestPassesOverSixtyFourMebibytes) {
-    Start();
+    StartComponent();
     Execute("<id/>");
     const Outcome outcome(
         Execute("<runTest device='memory0' test='addressTest' endAddress='64M' chunkSize='4M' retries='0'/>"));
@@ -107,10 +95,10 @@ TEST_F(RealMemory, AddressTestPassesOverSixtyFourMebibytes) {
 // A test read back from the state file asks the memory controller as a new one does.
 TEST_F(RealMemory, RestoredTestFindsAnEccErrorThatTheControllerLogged) {
     const std::string state = "persistentFilename='" + (directory / "state.bin").string() + "'";
-    Start();
+    StartComponent();
     Execute("<id/>");
     Uninitialize(("<uninitialize " + state + "/>").c_str());
-    Start(state);
+    StartComponent(state);
     machine->LogEccErrorAt(0x40000000);
     const Outcome outcome(Execute("<runTest device='memory0' test='readTest' endAddress='4M' retries='0'/>"));
     EXPECT_EQ(outcome.ErrorTitle(), "Error correction code");

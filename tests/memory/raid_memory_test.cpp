@@ -2,38 +2,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "memory/memxml.h"
-#include "memory/private/platform_layer.h"
 #include "memory/protection/resilient_memory_records.h"
 #include "memory/support/protection_bench.h"
 
+namespace memory_test {
 namespace {
 
-using memory_test::CartridgeRecord;
-using memory_test::ConfigurationRecord;
-using memory_test::DimmRecord;
-using memory_test::ProtectionBench;
-using memory_test::ResilientFirmware;
-using memory_test::SetWord;
-using memory_test::StatusRecord;
-
-const std::vector<std::string> kPrompts = {
-    "After clicking OK, the test will verify that the system is configured for this test",
-    "Completed verifying that the system is configured for this test. Click OK to continue.",
-};
+const std::vector<std::string> kPrompts = {kBeforeConfigurationCheck, kAfterConfigurationCheck};
 
 // Cartridge 1 striped over its four DIMMs, with the XOR engine active.
 ResilientFirmware RaidFirmware() {
-    ResilientFirmware firmware;
-    SetWord(firmware.records, ConfigurationRecord(), resmem::kRaidConfigured, 1);
-    SetWord(firmware.records, StatusRecord(), resmem::kSubsystemStatus, resmem::kXorActiveNoFaults);
-    SetWord(firmware.records, CartridgeRecord(1), resmem::kCartridgeState, resmem::kCartridgeOnline);
-    SetWord(firmware.records, CartridgeRecord(1), resmem::kCartridgeHealth, resmem::kCartridgeRaid);
+    ResilientFirmware firmware =
+        ConfiguredFirmware(resmem::kRaidConfigured, resmem::kXorActiveNoFaults, 1, resmem::kCartridgeRaid);
     for (int dimm = 1; dimm <= 4; ++dimm)
         SetWord(firmware.records, DimmRecord(1, dimm), resmem::kDimmStatus, resmem::kDimmInUse);
     return firmware;
@@ -48,12 +32,7 @@ TEST_F(RaidMemory, PassesOnACartridgeConfiguredForRaid) {
 }
 
 TEST_F(RaidMemory, FailsWithTheTitleOfTheFirstRecordThatDoesNotFit) {
-    const struct {
-        const char* name;
-        std::function<void(ResilientFirmware&)> change;
-        const char* title;
-        size_t questions;
-    } cases[] = {
+    const FirmwareFault cases[] = {
         {"no management driver", [](ResilientFirmware& f) { f.health = false; }, "Health driver not loaded", 0},
         {"no configuration record", [](ResilientFirmware& f) { f.records.erase(ConfigurationRecord()); },
          "Driver did not process command", 2},
@@ -88,10 +67,7 @@ TEST_F(RaidMemory, FailsWithTheTitleOfTheFirstRecordThatDoesNotFit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ResilientFirmware firmware = RaidFirmware();
-        c.change(firmware);
-        Play(firmware);
-        host.timeline.clear();
+        Play(RaidFirmware(), c.change);
         EXPECT_EQ(Run(memxml::zelraidTest).title, c.title);
         EXPECT_EQ(host.Questions(), std::vector<std::string>(kPrompts.begin(), kPrompts.begin() + c.questions));
     }
@@ -121,11 +97,9 @@ TEST_F(RaidMemory, StartsEachRunWithoutAFailure) {
 
 TEST_F(RaidMemory, OnLinuxStopsAfterItsConfigurationPrompts) {
     Play(RaidFirmware());
-    std::unique_ptr<PlatformLayer> simulated = InstallPlatformLayer(nullptr);
-    const Outcome outcome = Run(memxml::zelraidTest);
-    InstallPlatformLayer(std::move(simulated));
-    EXPECT_EQ(outcome.title, "Driver did not process command");
+    EXPECT_EQ(RunWithoutPlatformLayer(memxml::zelraidTest).title, "Driver did not process command");
     EXPECT_EQ(host.Questions(), kPrompts);
 }
 
 }  // namespace
+}  // namespace memory_test

@@ -11,6 +11,7 @@
 #include "memory/memory_test_component.h"
 #include "memory/private/linux_user_space_allocator.h"
 #include "memory/private/memory_test_framework.h"
+#include "memory/support/component_run.h"
 #include "memory/support/flipped_bit.h"
 #include "memory/support/memory_machine.h"
 #include "memory/total_memory_device.h"
@@ -19,10 +20,6 @@
 namespace {
 
 using testing::HasSubstr;
-
-char* IgnoreEvent(const char*) {
-    return nullptr;
-}
 
 /// What the compare error names for a physical address: the records whose first range holds it.
 std::string DimmsHolding(const MemoryTestComponent& component, uint64_t physical) {
@@ -38,11 +35,8 @@ std::string DimmsHolding(const MemoryTestComponent& component, uint64_t physical
 TEST(ThisMachine, NamesTheModuleThatHoldsAFlippedBit) {
     if (geteuid() != 0) GTEST_SKIP() << "the kernel shows physical addresses to root only";
     const memory_test::WorkingDirectory directory;
-    Initialize("<initialize component='libquenlar.so'/>");
-    SetCallback(&IgnoreEvent);
-    FreeLastSetCallbackResult();
-    ExecuteXMLCommand("<id/>");
-    FreeLastExecuteXMLCommandResult();
+    memory_test::StartComponent();
+    memory_test::Execute("<id/>");
     MemoryTestComponent& component = *GetMemoryTestComponent();
     auto& device = dynamic_cast<TotalMemoryDevice&>(**component.BeginDevices());
 

@@ -14,6 +14,7 @@
 #include "host/persist.h"
 #include "memory/mem_device.h"
 #include "memory/memory_test_component.h"
+#include "memory/support/component_run.h"
 #include "memory/support/memory_machine.h"
 
 namespace {
@@ -128,11 +129,7 @@ TEST(TotalMemoryDevice, CopiesOnlyAnotherTotalMemoryDevice) {
 class DimmLookups : public testing::Test {
 protected:
     DimmLookups() {
-        for (const int board : {0, 0, 2}) {
-            auto* record = new MemDevice;
-            record->bankNumber = board;
-            component.pMemDevices[component.MemDeviceCount++] = record;
-        }
+        for (const int board : {0, 0, 2}) memory_test::AppendRecord(component).bankNumber = board;
         pTestComponent = &component;
     }
     ~DimmLookups() override { pTestComponent = nullptr; }

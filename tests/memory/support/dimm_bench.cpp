@@ -1,10 +1,8 @@
 #include "memory/support/dimm_bench.h"
 
 #include <fstream>
-#include <iterator>
 
 #include "framework/test_component.h"
-#include "host/names.h"
 #include "host/text.h"
 #include "host/xml.h"
 
@@ -14,10 +12,6 @@ namespace {
 
 constexpr int kMemoryTypeByte = 2;
 constexpr uint64_t kFourGiB = 4194304;  // in kilobytes
-
-char* IgnoreEvent(const char*) {
-    return nullptr;
-}
 
 }  // namespace
 
@@ -30,22 +24,8 @@ std::string SpdData(uint8_t memoryType, std::initializer_list<std::pair<int, uin
     return text;
 }
 
-Outcome::Outcome(const std::string& text) {
-    const XmlObject result(text);
-    state = result.GetAttributeValue(xmldef::currentState, "");
-    for (const XmlObject& child : result.Children()) {
-        if (child.GetTag() == xmldef::error) {
-            errorTitle = child.GetAttributeValue(xmldef::key, "");
-            errorDescription = child.GetContent();
-        } else if (child.GetTag() == xmldef::output) {
-            output = child.GetContent();
-        }
-    }
-}
-
 Bench::Bench() {
-    pTestComponent = &component;
-    component.SetCallback(&IgnoreEvent);
+    memory_test::MakeCurrent(component);
 }
 
 Bench::~Bench() {
@@ -76,34 +56,24 @@ TotalMemoryDevice& Bench::Identify() {
 }
 
 MemDevice& Bench::AddRecord(int board, int dimm, const std::string& locator, uint8_t i2cChannel, uint8_t i2cAddress) {
-    auto* record = new MemDevice;
-    record->bankNumber = board;
-    record->moduleNumber = dimm;
-    record->deviceLocator = locator;
-    record->dimmName = locator;
-    record->sizeK = kFourGiB;
-    record->i2cChannel = i2cChannel;
-    record->i2cAddress = i2cAddress;
-    component.pMemDevices[component.MemDeviceCount++] = record;
-    return *record;
+    MemDevice& record = memory_test::AppendRecord(component);
+    record.bankNumber = board;
+    record.moduleNumber = dimm;
+    record.deviceLocator = locator;
+    record.dimmName = locator;
+    record.sizeK = kFourGiB;
+    record.i2cChannel = i2cChannel;
+    record.i2cAddress = i2cAddress;
+    return record;
 }
 
 void Bench::ClearRecords() {
-    for (MemDevice*& record : component.pMemDevices) {
-        delete record;
-        record = nullptr;
-    }
-    component.MemDeviceCount = 0;
+    memory_test::ClearRecords(component);
 }
 
 Outcome Bench::Run(::Test& test, const std::string& attributes) {
     XmlObject command("<runTest retries='0' " + attributes + "/>");
     return Outcome(test.Run(command));
-}
-
-std::string FileBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 }  // namespace dimm_bench

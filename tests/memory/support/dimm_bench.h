@@ -14,10 +14,11 @@
 
 #include "framework/test.h"
 #include "host/machine/simulated/simulated_machine.h"
-#include "host/persist.h"
 #include "memory/mem_device.h"
 #include "memory/memory_test_component.h"
+#include "memory/support/component_run.h"
 #include "memory/support/memory_machine.h"
+#include "memory/support/stored_test.h"
 #include "memory/total_memory_device.h"
 
 namespace dimm_bench {
@@ -28,15 +29,7 @@ constexpr uint8_t kDdr2 = 8, kDdr3 = 11;
 /// bytes given, so that nothing reads as erased.
 std::string SpdData(uint8_t memoryType, std::initializer_list<std::pair<int, uint8_t>> bytes = {});
 
-/// A run's result as the host reads it.
-struct Outcome {
-    explicit Outcome(const std::string& text);
-
-    std::string state;
-    std::string errorTitle;
-    std::string errorDescription;
-    std::string output;
-};
+using memory_test::Outcome;
 
 class Bench : public testing::Test {
 protected:
@@ -66,46 +59,19 @@ private:
     std::optional<memory_test::InstalledMachine> mInstalled;
 };
 
-/// The file's bytes.
-std::string FileBytes(const std::string& path);
-
 /// A test's stored form is its class name, the test part and its failure code 0, and a device
 /// that owns one restores it as a test of its class that belongs to the restored device. Files
 /// go to the working directory.
 template <class StoredTest>
 void ExpectStoredWithItsFailureCode(const std::string& className) {
-    const StoredTest alone;
+    StoredTest alone;
     EXPECT_EQ(alone.GetRealClassName(), className);
-    {
-        optstream whole("whole");
-        whole << static_cast<const Persistent*>(&alone);
-        whole.close();
-        optstream part("part");
-        StoredTest(alone).Test::ReadAndWrite(part, store, 0);
-        part.close();
-    }
-    // A new-object mark, the name as a string, the fields, and the code as 4 bytes.
-    const auto length = static_cast<uint32_t>(className.size());
-    const std::string header =
-        std::string(1, '\x01') + std::string(reinterpret_cast<const char*>(&length), sizeof length) + className;
-    EXPECT_EQ(FileBytes("whole"), header + FileBytes("part") + std::string(4, '\0'));
-
-    TotalMemoryDevice owner("memory");
-    owner.AddTest(new StoredTest(&owner));
-    {
-        optstream out("device");
-        out << static_cast<const Persistent*>(&owner);
-        out.close();
-    }
-    iptstream in("device");
-    const std::unique_ptr<TotalMemoryDevice> restored = in.ReadRoot<TotalMemoryDevice>();
-    ASSERT_EQ(restored->Tests().size(), 1u);
-    auto* back = dynamic_cast<StoredTest*>(restored->Tests().front());
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->GetDevice(), restored.get());
+    memory_test::WriteWholeAndTestPart(alone, "whole", "part");
+    // The fields, and the code as 4 bytes.
+    EXPECT_EQ(memory_test::FileBytes("whole"),
+              memory_test::NewObjectHeader(className) + memory_test::FileBytes("part") + std::string(4, '\0'));
     // The parameters are not stored: a test declares them again before it runs.
-    back->SetParameters();
-    EXPECT_EQ(back->GetXmlString(), owner.Tests().front()->GetXmlString());
+    memory_test::ExpectRestoredWithItsDevice<StoredTest>(memory_test::Parameters::declaredAgain);
 }
 
 }  // namespace dimm_bench

@@ -25,6 +25,7 @@
 #include "memory/private/allocator.h"
 #include "memory/private/memory_test_framework.h"
 #include "memory/private/test_algorithm.h"
+#include "memory/support/component_run.h"
 #include "memory/support/memory_machine.h"
 #include "memory/total_memory_device.h"
 
@@ -212,13 +213,10 @@ protected:
 
     /// Appends a record whose first range is [start, end) in kilobytes.
     MemDevice& AddRecord(const std::string& bank, const std::string& dimm, uint64_t startK, uint64_t endK) {
-        auto* record = new MemDevice;
-        record->bankLocator = bank;
-        record->dimmName = dimm;
-        record->startAddr0 = startK;
-        record->endAddr0 = endK;
-        component.pMemDevices[component.MemDeviceCount++] = record;
-        return *record;
+        MemDevice& record = memory_test::AppendRecord(component, startK, endK);
+        record.bankLocator = bank;
+        record.dimmName = dimm;
+        return record;
     }
 
     /// The percent of every progress event sent since the bench was made.

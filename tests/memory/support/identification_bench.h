@@ -23,6 +23,7 @@
 #include "host/xml.h"
 #include "memory/mem_device.h"
 #include "memory/memory_test_component.h"
+#include "memory/support/component_run.h"
 #include "memory/support/memory_machine.h"
 
 namespace identification {
@@ -136,19 +137,17 @@ protected:
 
     /// Appends a memory device record.
     MemDevice& AddRecord(const std::string& locator, uint64_t sizeK) {
-        auto* record = new MemDevice;
-        record->deviceLocator = locator;
-        record->sizeK = sizeK;
-        record->sizeKText = std::to_string(sizeK);
-        component.pMemDevices[component.MemDeviceCount++] = record;
+        MemDevice& record = memory_test::AppendRecord(component);
+        record.deviceLocator = locator;
+        record.sizeK = sizeK;
+        record.sizeKText = std::to_string(sizeK);
         component.TotalMemoryKbytes += sizeK;
-        return *record;
+        return record;
     }
 
 private:
     explicit Bench(std::unique_ptr<Machine> owned) : machine(*owned), mInstalled(std::move(owned)) {
-        pTestComponent = &component;
-        component.SetCallback([](const char*) -> char* { return nullptr; });
+        memory_test::MakeCurrent(component);
     }
 
 protected:

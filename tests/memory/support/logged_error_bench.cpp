@@ -1,12 +1,9 @@
 #include "memory/support/logged_error_bench.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "host/machine/event_log.h"
-#include "host/names.h"
 
 namespace logged_error_bench {
 
@@ -28,10 +25,6 @@ constexpr int kSignature = 142, kSingleBitStatus = 177, kMultiBitStatus = 178;
 constexpr uint8_t kLogSignature[] = {'$', 0x0E, 0x11};
 
 constexpr uint32_t kModulePresent = 1;
-
-char* IgnoreEvent(const char*) {
-    return nullptr;
-}
 
 /// The system event record of the event, with ids counting from 1.
 std::vector<uint8_t> EventRecord(uint16_t id, const Event& event) {
@@ -144,22 +137,8 @@ std::string Machine::SelXml() {
     return host::ReadEventLog(*this);
 }
 
-Outcome::Outcome(const std::string& text) {
-    const XmlObject result(text);
-    state = result.GetAttributeValue(xmldef::currentState, "");
-    for (const XmlObject& child : result.Children()) {
-        if (child.GetTag() == xmldef::error) {
-            errorTitle = child.GetAttributeValue(xmldef::key, "");
-            errorText = child.GetContent();
-        } else if (child.GetTag() == xmldef::output) {
-            output = child.GetContent();
-        }
-    }
-}
-
 Bench::Bench() {
-    pTestComponent = &component;
-    component.SetCallback(&IgnoreEvent);
+    memory_test::MakeCurrent(component);
 }
 
 Bench::~Bench() {
@@ -167,13 +146,10 @@ Bench::~Bench() {
 }
 
 MemDevice& Bench::AddRecord(int board, int dimm, uint64_t startK, uint64_t endK) {
-    auto* record = new MemDevice;
-    record->bankNumber = board;
-    record->moduleNumber = dimm;
-    record->startAddr0 = startK;
-    record->endAddr0 = endK;
-    component.pMemDevices[component.MemDeviceCount++] = record;
-    return *record;
+    MemDevice& record = memory_test::AppendRecord(component, startK, endK);
+    record.bankNumber = board;
+    record.moduleNumber = dimm;
+    return record;
 }
 
 Outcome Bench::Run(const std::string& test) {
@@ -181,11 +157,6 @@ Outcome Bench::Run(const std::string& test) {
     ::Test* found = device.FindTest(test);
     if (found == nullptr) throw std::logic_error("no test " + test);
     return Outcome(found->Run(command));
-}
-
-std::string FileBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace logged_error_bench

@@ -20,11 +20,12 @@
 #include "framework/test.h"
 #include "host/hardware.h"
 #include "host/machine/machine.h"
-#include "host/persist.h"
 #include "host/xml.h"
 #include "memory/mem_device.h"
 #include "memory/memory_test_component.h"
+#include "memory/support/component_run.h"
 #include "memory/support/memory_machine.h"
+#include "memory/support/stored_test.h"
 #include "memory/total_memory_device.h"
 
 namespace logged_error_bench {
@@ -79,14 +80,7 @@ private:
 };
 
 /// A run's result as the host reads it.
-struct Outcome {
-    explicit Outcome(const std::string& text);
-
-    std::string state;
-    std::string errorTitle;
-    std::string errorText;  // the description, and what the test base adds to it
-    std::string output;
-};
+using memory_test::Outcome;
 
 /// The machine and a memory component with a total memory device, the process's own for one test.
 class Bench : public testing::Test {
@@ -114,9 +108,6 @@ protected:
     TotalMemoryDevice device{"memory"};
 };
 
-/// The file's bytes.
-std::string FileBytes(const std::string& path);
-
 /// A test's stored form is its class name and the test part alone, and a device that owns one
 /// restores it as a test of its class that belongs to the restored device. Files go to the
 /// working directory.
@@ -125,34 +116,11 @@ void ExpectStoredAsTheTestPartAlone(const std::string& className) {
     StoredTest alone;
     alone.SetParameters();
     EXPECT_EQ(alone.GetRealClassName(), className);
-    {
-        optstream out("whole");
-        out << static_cast<const Persistent*>(&alone);
-        out.close();
-        optstream part("part");
-        alone.Test::ReadAndWrite(part, store, 0);
-        part.close();
-    }
-    // A new-object mark, the name as a string, then the fields.
-    const uint32_t length = static_cast<uint32_t>(className.size());
-    const std::string header =
-        std::string(1, '\x01') + std::string(reinterpret_cast<const char*>(&length), sizeof length) + className;
-    EXPECT_EQ(FileBytes("whole"), header + FileBytes("part"));
-
-    TotalMemoryDevice owner("memory");
-    owner.AddTest(new StoredTest(&owner));
-    {
-        optstream out("device");
-        out << static_cast<const Persistent*>(&owner);
-        out.close();
-    }
-    iptstream in("device");
-    const std::unique_ptr<TotalMemoryDevice> restored = in.ReadRoot<TotalMemoryDevice>();
-    ASSERT_EQ(restored->Tests().size(), 1u);
-    const auto* back = dynamic_cast<const StoredTest*>(restored->Tests().front());
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->GetDevice(), restored.get());
-    EXPECT_EQ(back->GetXmlString(), owner.Tests().front()->GetXmlString());
+    memory_test::WriteWholeAndTestPart(alone, "whole", "part");
+    // Then the fields.
+    EXPECT_EQ(memory_test::FileBytes("whole"),
+              memory_test::NewObjectHeader(className) + memory_test::FileBytes("part"));
+    memory_test::ExpectRestoredWithItsDevice<StoredTest>(memory_test::Parameters::stored);
 }
 
 }  // namespace logged_error_bench

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +17,8 @@
 #include "host/machine/simulated/simulated_machine.h"
 #include "host/xml.h"
 #include "memory/memory_test_component.h"
+#include "memory/private/platform_layer.h"
+#include "memory/protection/resilient_memory_records.h"
 #include "memory/protection/zel_mirror_test.h"
 #include "memory/protection/zel_ols_test.h"
 #include "memory/protection/zel_raid_test.h"
@@ -26,6 +30,33 @@
 
 namespace memory_test {
 
+/// The prompts before and after the configuration check of the tests that ask the operator first.
+constexpr char kBeforeConfigurationCheck[] =
+    "After clicking OK, the test will verify that the system is configured for this test";
+constexpr char kAfterConfigurationCheck[] =
+    "Completed verifying that the system is configured for this test. Click OK to continue.";
+
+/// A firmware configured for a mode by that word of the configuration record, with the subsystem
+/// status and the cartridge online in the health given; a case adds the cartridge's DIMMs.
+inline ResilientFirmware ConfiguredFirmware(size_t mode, resmem::SubsystemStatus status, int cartridge,
+                                            resmem::CartridgeHealth health) {
+    ResilientFirmware firmware;
+    SetWord(firmware.records, ConfigurationRecord(), mode, 1);
+    SetWord(firmware.records, StatusRecord(), resmem::kSubsystemStatus, status);
+    SetWord(firmware.records, CartridgeRecord(cartridge), resmem::kCartridgeState, resmem::kCartridgeOnline);
+    SetWord(firmware.records, CartridgeRecord(cartridge), resmem::kCartridgeHealth, health);
+    return firmware;
+}
+
+/// A firmware that a test finds fault with: how a case changes the one that passes, the title of
+/// the error it draws, and how many questions the operator is asked before it.
+struct FirmwareFault {
+    const char* name;
+    std::function<void(ResilientFirmware&)> change;
+    const char* title;
+    size_t questions;
+};
+
 class ProtectionBench : public testing::Test {
 protected:
     ProtectionBench() {
@@ -34,8 +65,10 @@ protected:
         device.AddTest(new ZelRaidTest(&device));
     }
 
-    /// Makes a simulated machine with this firmware the current one.
+    /// Makes a simulated machine with this firmware the current one, with the operator's timeline
+    /// started afresh.
     host::SimulatedMachine& Play(const ResilientFirmware& firmware) {
+        host.timeline.clear();
         mInstalled.reset();
         const std::filesystem::path file = mDirectory / "machine.xml";
         std::ofstream(file) << firmware.Description();
@@ -43,6 +76,12 @@ protected:
         machine = simulated.get();
         mInstalled.emplace(std::move(simulated));
         return *machine;
+    }
+
+    /// Plays the firmware as the change leaves it.
+    host::SimulatedMachine& Play(ResilientFirmware firmware, const std::function<void(ResilientFirmware&)>& change) {
+        change(firmware);
+        return Play(firmware);
     }
 
     ZelTest& TestNamed(const std::string& name) { return dynamic_cast<ZelTest&>(*device.FindTest(name)); }
@@ -64,6 +103,13 @@ protected:
             outcome.title = child.GetAttributeValue(xmldef::key, "");
             outcome.description = child.GetContent();
         }
+        return outcome;
+    }
+    /// Runs the test once as on Linux, where no platform layer reaches the firmware.
+    Outcome RunWithoutPlatformLayer(const std::string& name) {
+        std::unique_ptr<PlatformLayer> simulated = InstallPlatformLayer(nullptr);
+        const Outcome outcome = Run(name);
+        InstallPlatformLayer(std::move(simulated));
         return outcome;
     }
 

@@ -9,6 +9,7 @@
 #include "framework/test_component.h"
 #include "host/errors.h"
 #include "host/text.h"
+#include "memory/support/component_run.h"
 
 namespace spd_bench {
 
@@ -151,22 +152,17 @@ SpdBench::~SpdBench() {
 }
 
 MemDevice& SpdBench::AddRecord(int bank, int module, const std::string& dimmName, uint64_t sizeK) {
-    auto* record = new MemDevice;
-    record->bankNumber = bank;
-    record->moduleNumber = module;
-    record->dimmName = dimmName;
-    record->sizeK = sizeK;
-    record->sizeKText = std::to_string(sizeK);
-    component.pMemDevices[component.MemDeviceCount++] = record;
-    return *record;
+    MemDevice& record = memory_test::AppendRecord(component);
+    record.bankNumber = bank;
+    record.moduleNumber = module;
+    record.dimmName = dimmName;
+    record.sizeK = sizeK;
+    record.sizeKText = std::to_string(sizeK);
+    return record;
 }
 
 void SpdBench::ClearRecords() {
-    for (MemDevice*& record : component.pMemDevices) {
-        delete record;
-        record = nullptr;
-    }
-    component.MemDeviceCount = 0;
+    memory_test::ClearRecords(component);
 }
 
 std::string SpdBench::ReadFile(const std::string& name) {
