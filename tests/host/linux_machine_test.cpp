@@ -113,6 +113,19 @@ TEST_F(LinuxMachine, FallbackTableHoldsTheOnlineMemoryAndTheLargestCache) {
     EXPECT_EQ(smbios.FindObjects("structure").size(), 5u);
 }
 
+TEST_F(LinuxMachine, FallbackTableMapsTheMemoryUpToItsHighestBlockOverTheHolesBelow) {
+    // 128 MiB blocks 0, 1, 4 and 5 online, 6 offline: memory around a hole that devices use.
+    root.Write("sys/devices/system/memory/block_size_bytes", "8000000\n");
+    for (const int block : {0, 1, 4, 5})
+        root.Write(strprintf("sys/devices/system/memory/memory%d/online", block), "1\n");
+    root.Write("sys/devices/system/memory/memory6/online", "0\n");
+
+    const XmlObject smbios(dvmGetSmbiosInfo());
+    EXPECT_EQ(Property(smbios, 17, "size", "raw"), "512");
+    EXPECT_EQ(Property(smbios, 20, "StartAddr", "raw"), "0H");
+    EXPECT_EQ(Property(smbios, 20, "EndAddr", "raw"), "BFFFFH");  // the end of block 5, 768 MiB, in KiB less one
+}
+
 TEST_F(LinuxMachine, FallbackTableSizesTheMemoryByMemTotalWithoutMemoryBlocks) {
     root.Write("proc/meminfo", "MemFree:  100 kB\nMemTotal:        2097152 kB\n");
     const XmlObject smbios(dvmGetSmbiosInfo());

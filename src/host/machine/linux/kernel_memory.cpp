@@ -1,5 +1,6 @@
 #include "host/machine/linux/kernel_memory.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <string_view>
@@ -12,6 +13,7 @@ namespace host {
 namespace {
 
 constexpr const char* kMemoryBlocks = "sys/devices/system/memory";
+constexpr std::string_view kBlockPrefix = "memory";
 constexpr const char* kMeminfo = "proc/meminfo";
 constexpr const char* kCpu0Caches = "sys/devices/system/cpu/cpu0/cache";
 
@@ -25,22 +27,33 @@ std::optional<T> ParseNumber(std::string_view text, int base) {
     return value;
 }
 
-/// block_size_bytes times the blocks that are online: what the kernel manages, and no more.
-std::optional<uint64_t> OnlineBlockBytes(const std::string& root) {
+struct OnlineMemory {
+    uint64_t bytes;
+    uint64_t end;
+};
+
+/// The memory blocks that are online: block_size_bytes times their count is what the kernel
+/// manages, and no more; block N starts N blocks from address 0, so the highest ends the memory.
+std::optional<OnlineMemory> OnlineBlocks(const std::string& root) {
     const std::string directory = root + kMemoryBlocks;
     const std::optional<std::string> sizeText = ReadFirstLine(directory + "/block_size_bytes");
     if (!sizeText) return std::nullopt;
     const std::optional<uint64_t> blockBytes = ParseNumber<uint64_t>(*sizeText, 16);  // hexadecimal, no prefix
     if (!blockBytes || *blockBytes == 0) return std::nullopt;
 
-    uint64_t online = 0;
+    uint64_t online = 0, blocksBelowEnd = 0;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-        if (!IsNumberedEntry(entry.path().filename().string(), "memory")) continue;
-        if (ReadFirstLine(entry.path().string() + "/online") == "1") ++online;
+        const std::string name = entry.path().filename().string();
+        if (!IsNumberedEntry(name, kBlockPrefix)) continue;
+        if (ReadFirstLine(entry.path().string() + "/online") != "1") continue;
+        ++online;
+        const uint64_t block =
+            ParseNumber<uint64_t>(std::string_view(name).substr(kBlockPrefix.size()), 10).value_or(0);
+        blocksBelowEnd = std::max(blocksBelowEnd, block + 1);
     }
     if (error || online == 0) return std::nullopt;
-    return online * *blockBytes;
+    return OnlineMemory{online * *blockBytes, blocksBelowEnd * *blockBytes};
 }
 
 std::optional<uint64_t> MemTotalBytes(const std::string& root) {
@@ -87,8 +100,12 @@ std::optional<KernelCache> LargestCache(const std::string& root) {
 
 KernelMemoryFacts ReadKernelMemoryFacts(const std::string& root) {
     KernelMemoryFacts facts;
-    facts.memoryBytes = OnlineBlockBytes(root);
-    if (!facts.memoryBytes) facts.memoryBytes = MemTotalBytes(root);
+    if (const std::optional<OnlineMemory> online = OnlineBlocks(root)) {
+        facts.memoryBytes = online->bytes;
+        facts.memoryEnd = online->end;
+    } else {
+        facts.memoryBytes = MemTotalBytes(root);
+    }
     facts.largestCache = LargestCache(root);
     return facts;
 }

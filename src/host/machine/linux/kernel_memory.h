@@ -15,12 +15,16 @@ struct KernelCache {
 struct KernelMemoryFacts {
     /// The memory installed, as far as the kernel can tell; nullopt when it cannot.
     std::optional<uint64_t> memoryBytes;
+    /// Where the highest online memory ends: the physical addresses of the memory run up to it,
+    /// past the holes below it that the firmware leaves for devices; nullopt when unknown.
+    std::optional<uint64_t> memoryEnd;
     /// The largest cache of processor 0.
     std::optional<KernelCache> largestCache;
 };
 
 /// The facts under root: the online memory blocks of sys/devices/system/memory, else MemTotal of
-/// proc/meminfo (which leaves out what the kernel reserved), and the caches of cpu0.
+/// proc/meminfo (which leaves out what the kernel reserved, and says nothing of where the memory
+/// lies), and the caches of cpu0.
 KernelMemoryFacts ReadKernelMemoryFacts(const std::string& root);
 
 }  // namespace host

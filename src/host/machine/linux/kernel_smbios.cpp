@@ -134,6 +134,8 @@ std::vector<uint8_t> DeviceStructure(uint64_t bytes) {
         .Bytes();
 }
 
+// The range from address 0 to the end of the memory, holes and all: the one device holds every
+// address that the kernel can give out.
 std::vector<uint8_t> MappedRangeStructure(uint64_t bytes) {
     const uint64_t kilobytes = bytes / 1024;
     const bool extended = kilobytes > smbios::kMappedExtended;
@@ -163,7 +165,7 @@ SmbiosTables BuildKernelSmbios(const KernelMemoryFacts& facts) {
     if (facts.memoryBytes && *facts.memoryBytes >= (uint64_t{1} << 20)) {
         builder.Add(kArrayType, kArrayHandle, ArrayStructure(*facts.memoryBytes));
         builder.Add(kDeviceType, kDeviceHandle, DeviceStructure(*facts.memoryBytes), {kDeviceLocator});
-        builder.Add(kMappedType, kMappedHandle, MappedRangeStructure(*facts.memoryBytes));
+        builder.Add(kMappedType, kMappedHandle, MappedRangeStructure(facts.memoryEnd.value_or(*facts.memoryBytes)));
     }
     return builder.Build();
 }
