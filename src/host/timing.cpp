@@ -2,6 +2,7 @@
 
 #include "host/timing.h"
 
+#include "host/errors.h"
 #include "host/machine/machine.h"
 #include "host/text.h"
 
@@ -9,8 +10,18 @@
 // rescaled below, so that a timer always means the same unit.
 uint64_t TickTimer::ms_ticksPerSecond = 1000000;
 
+// The library's registered classes build a prototype of each while the library loads, and a
+// test's prototype starts its timer. A machine description that cannot be read must not end the
+// host's process there: until a machine can be had the clock reads 0, and the description's
+// error comes from the first call that needs the machine.
 uint64_t TickTimer::GetCurrentTimeInTicks() {
-    host::Machine& machine = host::CurrentMachine();
+    host::Machine* current = nullptr;
+    try {
+        current = &host::CurrentMachine();
+    } catch (const KelError&) {
+        return 0;
+    }
+    host::Machine& machine = *current;
     const uint64_t ticks = machine.Ticks();
     const uint64_t rate = machine.TicksPerSecond();
     if (rate == ms_ticksPerSecond || rate == 0) return ticks;

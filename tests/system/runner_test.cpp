@@ -115,6 +115,23 @@ TEST_F(Runner, UsageErrorsAreOneLineOnStandardErrorAndStatusTwo) {
     }
 }
 
+// The library builds its classes' prototypes while it loads, before the runner can catch
+// anything: a wrong description must still come out as the runner's own error line.
+TEST_F(Runner, AWrongMachineDescriptionIsAnErrorNamingTheFileAndElement) {
+    const fs::path description =
+        fs::temp_directory_path() / ("quenlar-wrong-machine-" + std::to_string(getpid()) + ".xml");
+    std::ofstream(description) << "<machine><bogus/></machine>\n";
+    for (const char* command : {"id", "catalog", "run"}) {
+        SCOPED_TRACE(command);
+        const Outcome outcome = Run({"--machine", description.string(), command});
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_TRUE(Contains(outcome.err, "quenlar: Machine Description Error: " + description.string() +
+                                              ": machine/bogus: unknown element"))
+            << outcome.err;
+    }
+    fs::remove(description);
+}
+
 TEST_F(Runner, HelpListsEachCommandWithAnExample) {
     const Outcome help = Run({"--help"});
     EXPECT_EQ(help.status, 0);
