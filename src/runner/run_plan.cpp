@@ -1,6 +1,7 @@
 #include "run_plan.h"
 
 #include <algorithm>
+#include <regex>
 
 #include "runner_error.h"
 
@@ -59,12 +60,45 @@ const OfferedTest& Find(const std::vector<OfferedTest>& offer, const std::string
     throw RunnerError("the component offers no test " + name + "; it offers " + NameList(names));
 }
 
+bool IsNumeric(const XmlObject& test, const std::string& parameter) {
+    return std::any_of(test.Children().begin(), test.Children().end(), [&](const XmlObject& child) {
+        return child.GetTag() == xmldef::parameter && Name(child) == parameter &&
+               child.GetAttributeValue(xmldef::type, "") == xmldef::int_x;
+    });
+}
+
+// The tests read an operand as far as it is a number and drop the rest: 4g is 4, 1.5G is 1G, 8X
+// is 8. A mistyped size would then test a few bytes and pass, so the runner takes only operands
+// that are read whole.
+bool ReadWhole(const std::string& value) {
+    static const std::regex kOperand("MAX|MIN|[0-9]+[KMG]?|0x[0-9A-Fa-f]+");
+    for (size_t start = 0; start <= value.size();) {
+        const size_t end = std::min(value.find_first_of("+-*/() \t", start), value.size());
+        const std::string operand = value.substr(start, end - start);
+        if (!operand.empty() && !std::regex_match(operand, kOperand)) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+void CheckValue(const std::string& parameter, const std::string& value, const std::vector<const OfferedTest*>& tests) {
+    const bool numeric = std::any_of(tests.begin(), tests.end(),
+                                     [&](const OfferedTest* test) { return IsNumeric(*test->test, parameter); });
+    if (numeric && !ReadWhole(value))
+        throw RunnerError(parameter + "=" + value +
+                          " is not a number that the tests read whole: write digits with K, M or G in upper case, "
+                          "0x and hexadecimal digits, or MAX or MIN");
+}
+
 void CheckSettings(const RunRequest& request, const std::vector<const OfferedTest*>& tests) {
-    for (const auto& setting : request.settings) {
-        const std::string& parameter = setting.first;
-        const bool known = std::any_of(tests.begin(), tests.end(),
-                                       [&](const OfferedTest* test) { return Declares(*test->test, parameter); });
-        if (known) continue;
+    for (const auto& [parameter, value] : request.settings) {
+        const bool known = std::any_of(tests.begin(), tests.end(), [&parameter = parameter](const OfferedTest* test) {
+            return Declares(*test->test, parameter);
+        });
+        if (known) {
+            CheckValue(parameter, value, tests);
+            continue;
+        }
         std::vector<std::string> testNames;
         std::vector<std::string> parameters;
         for (const OfferedTest* test : tests) {

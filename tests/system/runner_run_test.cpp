@@ -103,6 +103,9 @@ TEST_F(RunCommand, RefusesWhatItCannotRunBeforeAnyTestRuns) {
         {{"minimalTest", "outcome="}, "outcome"},
         {{"minimalTest", "=fail"}, "=fail"},
         {{"minimalTest", "outcome=fail", "outcome=pass"}, "outcome"},
+        // Numbers that the test would read only in part: 2k as 2, 1.5 as 1.
+        {{"minimalTest", "retries=2k"}, "retries=2k"},
+        {{"minimalTest", "retries=1.5"}, "retries=1.5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says);
