@@ -1,21 +1,39 @@
-// A small simulated server written to a scratch directory and named in QUENLAR_MACHINE, so that
-// no target reaches real hardware.
+// A small simulated server made the current machine, so that no target reaches real hardware.
+// The library chose a machine while it loaded, before any target could name one: the server is
+// installed in its place.
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
 
+#include "host/machine/machine.h"
+#include "host/machine/simulated/simulated_machine.h"
 #include "quenlar/quenlar.h"
 
-/// Returns the scratch directory. The component writes its own files (failure logs) to the working
-/// directory: run the targets from a scratch directory as well.
+/// A directory of the process's own, removed with what it holds when the process ends.
+struct FuzzScratchDirectory {
+    FuzzScratchDirectory() {
+        char pattern[] = "/tmp/quenlar-fuzz-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) std::abort();
+        path = pattern;
+    }
+    ~FuzzScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+/// Installs the server and returns the scratch directory. The component writes its own files
+/// (failure logs) to the working directory: run the targets from a scratch directory as well.
 inline std::string UseSimulatedMachine() {
-    char dir[] = "/tmp/quenlar-fuzz-XXXXXX";
-    if (mkdtemp(dir) == nullptr) std::abort();
-    const std::string path = std::string(dir) + "/machine.xml";
+    static const FuzzScratchDirectory scratch;
+    const std::string path = scratch.path + "/machine.xml";
     std::ofstream(path) << R"(<machine product="Fuzz Server" id="0x0B30" factory="1" online="0">
   <smbios>
     <structure type="1" handle="0x0100" data="01 02 03 04 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 03 06 05 06"
@@ -29,8 +47,9 @@ inline std::string UseSimulatedMachine() {
   </smbios>
 </machine>
 )";
-    setenv("QUENLAR_MACHINE", path.c_str(), 1);
-    return dir;
+    host::InstallMachine(std::make_unique<host::SimulatedMachine>(path));
+    std::filesystem::remove(path);
+    return scratch.path;
 }
 
 /// A host that reads the component's events and answers none of them.
