@@ -33,11 +33,16 @@ std::string Name(const XmlObject& element) {
     return element.GetAttributeValue(xmldef::name, "");
 }
 
-bool Declares(const XmlObject& test, const std::string& parameter) {
-    if (parameter == xmldef::retries) return true;
-    return std::any_of(test.Children().begin(), test.Children().end(), [&](const XmlObject& child) {
+/// The test's parameter element of that name; null when it declares none.
+const XmlObject* FindParameter(const XmlObject& test, const std::string& parameter) {
+    const auto found = std::find_if(test.Children().begin(), test.Children().end(), [&](const XmlObject& child) {
         return child.GetTag() == xmldef::parameter && Name(child) == parameter;
     });
+    return found == test.Children().end() ? nullptr : &*found;
+}
+
+bool Declares(const XmlObject& test, const std::string& parameter) {
+    return parameter == xmldef::retries || FindParameter(test, parameter) != nullptr;
 }
 
 /// "a, b, c", each name once, in the order first met.
@@ -61,10 +66,8 @@ const OfferedTest& Find(const std::vector<OfferedTest>& offer, const std::string
 }
 
 bool IsNumeric(const XmlObject& test, const std::string& parameter) {
-    return std::any_of(test.Children().begin(), test.Children().end(), [&](const XmlObject& child) {
-        return child.GetTag() == xmldef::parameter && Name(child) == parameter &&
-               child.GetAttributeValue(xmldef::type, "") == xmldef::int_x;
-    });
+    const XmlObject* declared = FindParameter(test, parameter);
+    return declared != nullptr && declared->GetAttributeValue(xmldef::type, "") == xmldef::int_x;
 }
 
 // The tests read an operand as far as it is a number and drop the rest: 4g is 4, 1.5G is 1G, 8X
