@@ -92,6 +92,31 @@ TEST_F(RealMemory, AddressTestPassesOverSixtyFourMebibytes) {
     EXPECT_EQ(SegmentsOfThisProcess(), 0);
 }
 
+// A size is taken only when every number in it is written whole; read in part, 4g would be a
+// pass over 4 bytes.
+TEST_F(RealMemory, EndAddressIsTakenOnlyWhenWrittenWhole) {
+    StartComponent();
+    Execute("<id/>");
+    for (const char* accepted : {"4M", "4096K", "4194304", "0x400000", "0x40000*16", "MIN+2M*2", " 4 M "}) {
+        const Outcome outcome(Execute(std::string("<runTest device='memory0' test='addressTest' endAddress='") +
+                                      accepted + "' retries='0'/>"));
+        EXPECT_EQ(outcome.State(), xmldef::passed) << accepted << ": " << outcome.ErrorText();
+        EXPECT_EQ(outcome.Output(), "Tested 4194304 of 4194304 bytes") << accepted;
+    }
+    for (const char* refused : {"256MB", "4g", "1.5G", "4m", "4MB", "4M)", "0X400000", "0x400000K", "4,194,304", "1e6",
+                                "-4M", "MAX+", "max", "9G", "99999999999999999999", "16777216G"}) {
+        const Outcome outcome(Execute(std::string("<runTest device='memory0' test='addressTest' endAddress='") +
+                                      refused + "' retries='0'/>"));
+        EXPECT_EQ(outcome.State(), xmldef::failed) << refused;
+        EXPECT_EQ(outcome.ErrorTitle(), "Parameter outside acceptable range") << refused;
+        EXPECT_EQ(outcome.ErrorCode(), "frontEnd.frontEnd") << refused;
+        EXPECT_THAT(outcome.ErrorText(), HasSubstr(std::string("You entered ") + refused +
+                                                   ", please enter a value between 0 and 8589934592"))
+            << refused;
+    }
+    EXPECT_EQ(SegmentsOfThisProcess(), 0);
+}
+
 // A test read back from the state file asks the memory controller as a new one does.
 TEST_F(RealMemory, RestoredTestFindsAnEccErrorThatTheControllerLogged) {
     const std::string state = "persistentFilename='" + (directory / "state.bin").string() + "'";
