@@ -13,6 +13,7 @@
 #include "host/text.h"
 #include "memory/private/address_algorithm.h"
 #include "memory/private/linux_user_space_allocator.h"
+#include "memory/private/march_algorithm.h"
 #include "memory/private/memory_test_framework.h"
 #include "memory/private/tested_words.h"
 #include "memory/support/component_run.h"
@@ -132,6 +133,45 @@ TEST_F(RealMemory, RestoredTestFindsAnEccErrorThatTheControllerLogged) {
 }
 
 class RealSegments : public driver_bench::Bench {};
+
+/// The march test, with one bit of its first chunk changed between the second pass's writes and
+/// the third pass's reads, on the first try only.
+class MarchWithAFaultOnce : public Stored<MarchWithAFaultOnce, TestAlgorithm> {
+public:
+    static constexpr size_t kWord = 777;
+    static constexpr Word kBit = Word{1} << 29;
+
+    const char* GetRealClassName() const override { return "MarchWithAFaultOnce"; }
+    void TestChunk(void* chunk, size_t bytes) override {
+        auto* words = static_cast<Word*>(chunk);
+        const bool first = chunks++ == 0;
+        MarchAlgorithm::RunPasses(chunk, bytes, [&](int pass) {
+            if (!first || pass != 2) return;
+            planted = &words[kWord];
+            StoreWord(planted, LoadWord(planted) ^ kBit);
+        });
+    }
+
+    int chunks = 0;
+    Word* planted = nullptr;
+};
+
+// Memory that failed once is not cured by a second try that passes.
+TEST_F(RealSegments, MismatchOnTheFirstTryFailsTheRunThatARetryWouldPass) {
+    auto* algorithm = new MarchWithAFaultOnce;
+    test = std::make_unique<MemoryTestFramework>("marchTest", "March test", "", &device, new LinuxUserSpaceAllocator,
+                                                 algorithm);
+    XmlObject command("<runTest endAddress='2M' chunkSize='1M'/>");  // with the one retry a host gets by default
+    const Outcome outcome(test->Run(command));
+    ASSERT_NE(algorithm->planted, nullptr);
+    EXPECT_EQ(outcome.State(), xmldef::failed);
+    EXPECT_EQ(outcome.ErrorTitle(), "Memory compare mismatch");
+    EXPECT_THAT(outcome.ErrorText(), HasSubstr(strprintf("Failed address 0x%llx, Expected 0x0, Actual 0x%llx",
+                                                         static_cast<unsigned long long>(AddressOf(algorithm->planted)),
+                                                         static_cast<unsigned long long>(MarchWithAFaultOnce::kBit))));
+    EXPECT_EQ(algorithm->chunks, 1) << "tried again";
+    EXPECT_EQ(SegmentsOfThisProcess(), 0);
+}
 
 TEST_F(RealSegments, BitFlippedByAnotherProcessFailsTheRunAtItsAddress) {
     auto* algorithm = new FlippedByAnotherProcess;
