@@ -1,6 +1,7 @@
 // Whole-number parameters with limits, whose texts may be value expressions: + - * / with the
 // usual precedence, parentheses, MAX and MIN for the limits, the suffixes K, M and G, and
-// hexadecimal after 0x. Arithmetic wraps in T as the hardware does; a number does not.
+// hexadecimal after 0x. Arithmetic wraps in T as the hardware does; a number too large for T is
+// refused, as is one not written whole.
 #pragma once
 
 #include <string>
