@@ -23,7 +23,8 @@
 //                  strings="PROC 1 DIMM 1|BANK 0"/>
 //     </smbios>
 //   data is the formatted area after the four-byte header, in hexadecimal bytes; strings are
-//   separated by '|' and numbered from 1. OEM structures (types 208 and 227) are decoded.
+//   separated by '|' and numbered from 1. OEM structures (types 208 and 227) listed so are decoded
+//   as ours; in a dump they are another maker's, and left out.
 //
 // <sysconf> gives the configuration database, once: inline as its children, or in a file.
 //
