@@ -130,8 +130,10 @@
 // which reads back what is set, and optionally a corrected error that it reports.
 //
 // Numbers are decimal, or hexadecimal after 0x. A path is relative to the description's file,
-// or absolute. An element or attribute not listed here, a bad number or a missing file raises a
-// KelError that names the file and the element.
+// or absolute. An element or attribute not listed here, a bad number, or a named file that is
+// missing, is no regular file (a FIFO, a device) or is larger than its kind can be (an SMBIOS
+// dump 1 MiB, an SPD image 256 bytes, a configuration database 64 MiB) raises a KelError that
+// names the file and the element.
 #pragma once
 
 #include <mutex>
