@@ -26,8 +26,8 @@ std::string SizeText(size_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
-/// Refuses what is not a regular file; a FIFO was opened without waiting for a writer, and its
-/// descriptor may block again once it is known to be a file.
+/// Why fd, opened with O_NONBLOCK so that a FIFO without a writer did not hold the open, is
+/// refused; nothing for a regular file, which is then read as any other.
 std::optional<std::string> RefuseAllButRegular(int fd) {
     struct stat status;
     if (fstat(fd, &status) != 0) return std::strerror(errno);

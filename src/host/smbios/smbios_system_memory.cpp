@@ -21,8 +21,8 @@ constexpr size_t kArrayHandleOffset = 0x04, kSizeOffset = 0x0C, kExtendedSizeOff
 constexpr uint64_t kSizeUnknown = 0xFFFF, kSizeInKilobytes = 0x8000, kSizeMask = 0x7FFF;
 constexpr uint64_t kKilobytesPerMegabyte = 1024;
 
-}  // namespace
-
+/// The device's size in KiB as the memory component reads it; 0 for an empty socket, an unknown
+/// size or a structure that ends before its size.
 uint64_t DeviceKilobytes(const Structure& device) {
     const std::optional<uint64_t> word = device.Number(kSizeOffset, 2);
     if (!word || *word == kSizeUnknown) return 0;
@@ -34,15 +34,18 @@ uint64_t DeviceKilobytes(const Structure& device) {
     return *word * kKilobytesPerMegabyte;
 }
 
+}  // namespace
+
 bool PlacesSystemMemory(std::span<const Structure> structures) {
-    std::set<uint64_t> systemArrays;
+    std::set<uint16_t> systemArrays;
     for (const Structure& array : structures) {
         if (array.Type() == kArrayType && array.Number(kUseOffset, 1) == kSystemMemory)
             systemArrays.insert(array.Handle());
     }
     return std::any_of(structures.begin(), structures.end(), [&](const Structure& device) {
         const std::optional<uint64_t> array = device.Number(kArrayHandleOffset, 2);
-        return device.Type() == kDeviceType && array && systemArrays.contains(*array) && DeviceKilobytes(device) != 0;
+        return device.Type() == kDeviceType && array && systemArrays.contains(static_cast<uint16_t>(*array)) &&
+               DeviceKilobytes(device) != 0;
     });
 }
 

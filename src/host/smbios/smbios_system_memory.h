@@ -3,16 +3,11 @@
 // this rule alone, so tables that give no such device with a size leave it with no memory at all.
 #pragma once
 
-#include <cstdint>
 #include <span>
 
 #include "host/smbios/smbios_structure.h"
 
 namespace host::smbios {
-
-/// A memory device's size in KiB, from its size word or the extended size that the word defers
-/// to; 0 for an empty socket, an unknown size or a structure that ends before its size.
-uint64_t DeviceKilobytes(const Structure& device);
 
 /// True when a memory device with a size lies in a physical memory array whose use is system
 /// memory, as its array handle names that array.
