@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class XmlObject;
 
@@ -151,10 +152,14 @@ bool setEv(const char* name, const char* data, int* length);
 /// Restarts the machine; raises a KelError when it cannot.
 void dvmReboot();
 
-// Processors.
+// Processors, by number from 0. A processor mask has a flag for each processor up to the last
+// one in it, however many the machine has.
 int dvmGetCurrentCPU();
-uint64_t dvmGetCpuAvailMask();
-void dvmSetTaskAffinity(uint64_t mask);
+/// Every processor that the process may run on.
+std::vector<bool> dvmGetCpuAvailMask();
+/// Lets the calling thread run on the mask's processors; raises a KelError titled "Processor
+/// Affinity Not Set" when the kernel refuses them.
+void dvmSetTaskAffinity(const std::vector<bool>& mask);
 
 // The memory board controller.
 class Controller {

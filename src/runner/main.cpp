@@ -1,6 +1,7 @@
 // quenlar: the memory test component for people and scripts.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,12 +50,16 @@ std::string UsageProblem(const CLI::App& app, const CLI::ParseError& error) {
 }
 
 /// A simulated machine's description is checked here, so that a missing one is reported
-/// whether or not the command reaches the machine.
+/// whether or not the command reaches the machine. A FIFO opens at once without a writer, and is
+/// refused with anything else that is not a file.
 void UseMachine(const std::string& description) {
     if (description.empty()) return;
-    const int fd = open(description.c_str(), O_RDONLY);
+    const int fd = open(description.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw RunnerError("cannot read the machine description " + description + ": " + std::strerror(errno));
+    struct stat status;
+    const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     close(fd);
+    if (!regular) throw RunnerError("cannot read the machine description " + description + ": not a regular file");
     setenv(kMachineVariable, description.c_str(), 1);
 }
 

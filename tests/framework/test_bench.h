@@ -25,8 +25,8 @@ class Machine : public host::Machine {
 public:
     std::string SmbiosXml() override { return ""; }
     int CurrentCpu() override { return cpu; }
-    uint64_t CpuAvailMask() override { return kAllCpus; }
-    void SetAffinity(uint64_t mask) override {
+    std::vector<bool> CpuAvailMask() override { return kAllCpus; }
+    void SetAffinity(const std::vector<bool>& mask) override {
         if (mask == kAllCpus) ++affinityResets;
     }
     void Sleep(unsigned int milliseconds) override {
@@ -36,7 +36,7 @@ public:
     uint64_t Ticks() override { return elapsedMS * 1000; }
     uint64_t TicksPerSecond() override { return 1000000; }
 
-    static constexpr uint64_t kAllCpus = 0xF;
+    static inline const std::vector<bool> kAllCpus{true, true, true, true};
     std::atomic<int> cpu{0};
     std::atomic<int> affinityResets{0};
     std::atomic<int> sleeps{0};

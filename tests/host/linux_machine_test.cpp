@@ -140,36 +140,67 @@ TEST_F(LinuxMachine, FallbackTableGivesSizesBeyondFifteenBitsInTheExtendedField)
     EXPECT_EQ(Property(smbios, 17, "extendedSize", "raw"), "40960");
 }
 
-TEST_F(LinuxMachine, FirmwareTablesAreUsedWhenTheyListMemory) {
+/// A memory device's formatted area up to its extended size: its array, its size word and, for
+/// the word 0x7FFF, the extended size in MiB; the locator is string 1.
+std::vector<uint8_t> MemoryDevice(uint16_t array, uint16_t size, uint32_t extended = 0) {
+    std::vector<uint8_t> device(0x20 - 4);
+    const auto set = [&](size_t offset, uint64_t value, size_t width) {
+        for (size_t i = 0; i < width; ++i) device.at(offset - 4 + i) = static_cast<uint8_t>(value >> (8 * i));
+    };
+    set(0x04, array, 2);
+    set(0x06, 0xFFFE, 2);  // no error information
+    set(0x08, 72, 2);
+    set(0x0A, 64, 2);
+    set(0x0C, size, 2);
+    set(0x0E, 0x09, 1);  // DIMM
+    set(0x10, 1, 1);
+    set(0x1C, extended, 4);
+    return device;
+}
+
+// The rule by which the memory component finds the memory in the tables: a device with a size
+// in an array of use 3, system memory. Tables that give none leave it with nothing to test.
+TEST_F(LinuxMachine, FirmwareTablesAreUsedWhenTheyPlaceMemoryInASystemMemoryArray) {
     WriteMemoryBlocks(0x8000000, 8);
+    constexpr uint16_t kArray = 0x1000, kVideoArray = 0x1001, kProcessor = 0x0400;
+    const std::vector<uint8_t> systemArray = {0x03, 0x03, 0x06, 0, 0, 0, 0x02, 0xFE, 0xFF, 0x01, 0x00};
+    const std::vector<uint8_t> videoArray = {0x03, 0x04, 0x03, 0, 0, 0, 0x02, 0xFE, 0xFF, 0x01, 0x00};
     const struct {
-        uint16_t size;
-        const char* locator;
-    } cases[] = {{0x2000, "DIMM A1"}, {0x0000, kFallbackLocator}, {0xFFFF, kFallbackLocator}};
+        const char* what;
+        std::vector<std::vector<uint8_t>> devices;  // the locators name them DIMM 1, DIMM 2 and so on
+        const char* locator;                        // of the first device in the document
+    } cases[] = {
+        {"8 GiB in the array", {MemoryDevice(kArray, 0x2000)}, "DIMM 1"},
+        {"an empty socket", {MemoryDevice(kArray, 0x0000)}, kFallbackLocator},
+        {"a size unknown", {MemoryDevice(kArray, 0xFFFF)}, kFallbackLocator},
+        {"0 KB", {MemoryDevice(kArray, 0x8000)}, kFallbackLocator},
+        {"an extended size of 0", {MemoryDevice(kArray, 0x7FFF, 0)}, kFallbackLocator},
+        {"an extended size of 32 GiB", {MemoryDevice(kArray, 0x7FFF, 32768)}, "DIMM 1"},
+        {"in a processor, as one hypervisor has it",
+         {MemoryDevice(kProcessor, 0x2000), MemoryDevice(kProcessor, 0x2000), MemoryDevice(kProcessor, 0x2000)},
+         kFallbackLocator},
+        {"in video memory", {MemoryDevice(kVideoArray, 0x2000)}, kFallbackLocator},
+        {"in no array at all", {MemoryDevice(0xFFFE, 0x2000)}, kFallbackLocator},
+        {"in video memory, and in the array",
+         {MemoryDevice(kVideoArray, 0x2000), MemoryDevice(kArray, 0x2000)},
+         "DIMM 1"},
+    };
     for (const auto& c : cases) {
-        const std::vector<uint8_t> device = {0x00,
-                                             0x10,
-                                             0xFE,
-                                             0xFF,
-                                             0x48,
-                                             0x00,
-                                             0x40,
-                                             0x00,
-                                             static_cast<uint8_t>(c.size),
-                                             static_cast<uint8_t>(c.size >> 8),
-                                             0x09,
-                                             0x00,
-                                             0x01,
-                                             0x00};
-        WriteFirmwareTables(host::SmbiosBuilder().Add(17, 0x1100, device, {"DIMM A1"}).Build());
+        host::SmbiosBuilder tables;
+        tables.Add(4, kProcessor, {0x01, 0x03, 0x02}, {"CPU 1"});
+        tables.Add(16, kArray, systemArray).Add(16, kVideoArray, videoArray);
+        for (size_t i = 0; i < c.devices.size(); ++i)
+            tables.Add(17, static_cast<uint16_t>(0x1100 + i), c.devices[i], {"DIMM " + std::to_string(i + 1)});
+        WriteFirmwareTables(tables.Build());
         const XmlObject smbios(dvmGetSmbiosInfo());
-        EXPECT_EQ(Property(smbios, 17, "deviceLocator", "value"), c.locator) << c.size;
+        EXPECT_EQ(Property(smbios, 17, "deviceLocator", "value"), c.locator) << c.what;
     }
 
     // A populated device behind an entry point that does not add up is not read at all.
-    const std::vector<uint8_t> populated = {0x00, 0x10, 0xFE, 0xFF, 0x48, 0x00, 0x40,
-                                            0x00, 0x00, 0x20, 0x09, 0x00, 0x01};
-    host::SmbiosTables broken = host::SmbiosBuilder().Add(17, 0x1100, populated, {"DIMM A1"}).Build();
+    host::SmbiosTables broken = host::SmbiosBuilder()
+                                    .Add(16, kArray, systemArray)
+                                    .Add(17, 0x1100, MemoryDevice(kArray, 0x2000), {"DIMM 1"})
+                                    .Build();
     ++broken.entryPoint[5];  // the checksum
     WriteFirmwareTables(broken);
     EXPECT_EQ(Property(XmlObject(dvmGetSmbiosInfo()), 17, "deviceLocator", "value"), kFallbackLocator);

@@ -1,6 +1,7 @@
 #include "host/machine/machine.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -14,11 +15,15 @@
 #include "host/hardware.h"
 #include "host/xml.h"
 #include "machine_test_support.h"
+#include "support/processor_kernel.h"
 
 namespace {
 
 using machine_test::InstalledMachine;
 using machine_test::ScratchDirectory;
+using processor_kernel::Mask;
+using processor_kernel::OnProcessors;
+using processor_kernel::Range;
 
 constexpr const char* kMachineVariable = "QUENLAR_MACHINE";
 
@@ -122,15 +127,40 @@ TEST(MachineDefaults, AbsentHardwareReadsAllOnesAndRefusesWhatItCannotDo) {
 
 TEST(MachineDefaults, ProcessorsAreTheProcessesOwn) {
     const InstalledMachine installed(std::make_unique<BareMachine>());
-    const uint64_t available = dvmGetCpuAvailMask();
-    ASSERT_NE(available, 0u);
+    const std::vector<bool> available = dvmGetCpuAvailMask();
     const int cpu = dvmGetCurrentCPU();
     ASSERT_GE(cpu, 0);
-    if (cpu < 64) {
-        EXPECT_TRUE(available & (uint64_t{1} << cpu));
-    }
+    ASSERT_LT(static_cast<size_t>(cpu), available.size());
+    EXPECT_TRUE(available[cpu]);
     EXPECT_NO_THROW(dvmSetTaskAffinity(available));
-    EXPECT_THROW(dvmSetTaskAffinity(0), KelError);
+    EXPECT_THROW(dvmSetTaskAffinity({}), KelError);
+}
+
+TEST(MachineDefaults, ProcessorMasksHoldEveryProcessorThatTheProcessMayUse) {
+    const struct {
+        size_t possible;
+        std::vector<size_t> allowed;
+    } cases[] = {
+        {128, Range(64, 127)}, {4096, {0, 1023, 1024, 4095}},  // beyond the fixed set of the C library
+    };
+    for (const auto& c : cases) {
+        auto owned = std::make_unique<OnProcessors<BareMachine>>(c.possible, c.allowed);
+        const OnProcessors<BareMachine>& machine = *owned;
+        const InstalledMachine installed(std::move(owned));
+        const std::vector<bool> available = dvmGetCpuAvailMask();
+        EXPECT_EQ(available, Mask(c.allowed)) << c.possible;
+        dvmSetTaskAffinity(available);
+        EXPECT_EQ(machine.ThreadSet(gettid()), Mask(c.allowed)) << c.possible;
+    }
+
+    const InstalledMachine installed(std::make_unique<OnProcessors<BareMachine>>(128, Range(64, 127)));
+    try {
+        dvmSetTaskAffinity(Mask({0, 1, 2, 3, 8}));
+        ADD_FAILURE() << "the kernel let the thread run where the process may not";
+    } catch (const KelError& error) {
+        EXPECT_EQ(error.GetTitle(), "Processor Affinity Not Set");
+        EXPECT_EQ(error.GetDescription(), "The kernel did not let the thread run on the processors 0-3, 8.");
+    }
 }
 
 /// A machine that has every subject, answering from its fields and recording what it is asked.

@@ -180,4 +180,38 @@ TEST_F(SimulatedMachine, FaultsNameTheFileAndTheElement) {
     for (const auto& c : cases) ExpectRefused(directory, c.description, c.place, c.problem);
 }
 
+// A named file is read whole only where it is a file and no larger than its kind can be: a
+// device never ends, and the bytes of an oversized file are not what the element says they are.
+TEST_F(SimulatedMachine, NamedFilesThatAreNoFilesOrTooLargeForTheirKindAreRefused) {
+    const std::string big = directory.Write("big.bin", "");
+    std::filesystem::resize_file(big, (std::size_t{1} << 20) + 1);  // sparse
+    const std::string database = directory.Write("sysconf.xml", "");
+    std::filesystem::resize_file(database, (std::size_t{64} << 20) + 1);
+    directory.Write("spd.bin", std::vector<uint8_t>(257, 0x11));
+    std::filesystem::create_directories(directory / "folder");
+    const struct {
+        const char* description;
+        const char* place;
+        const char* problem;
+    } cases[] = {
+        {R"(<machine><smbios dump="big.bin"/></machine>)", "machine/smbios:", "big.bin: larger than 1 MiB"},
+        {R"(<machine><smbios dump="/dev/zero"/></machine>)", "machine/smbios:", "/dev/zero: not a regular file"},
+        {R"(<machine><smbios dump="folder"/></machine>)", "machine/smbios:", "folder: not a regular file"},
+        {R"(<machine><eeprom board="1" dimm="1" image="spd.bin"/></machine>)",
+         "machine/eeprom:", "spd.bin: larger than 256 bytes"},
+        {R"(<machine><eeprom board="1" dimm="1" image="/dev/zero"/></machine>)",
+         "machine/eeprom:", "/dev/zero: not a regular file"},
+        {R"(<machine><sysconf file="sysconf.xml"/></machine>)", "machine/sysconf:", "sysconf.xml: larger than 64 MiB"},
+        {R"(<machine><sysconf file="/dev/null"/></machine>)", "machine/sysconf:", "/dev/null: not a regular file"},
+    };
+    for (const auto& c : cases) ExpectRefused(directory, c.description, c.place, c.problem);
+
+    try {
+        host::SimulatedMachine machine((directory / "folder"));
+        ADD_FAILURE() << "no error";
+    } catch (const KelError& error) {
+        EXPECT_EQ(error.GetDescription(), directory / "folder" + ": not a regular file");
+    }
+}
+
 }  // namespace

@@ -31,8 +31,21 @@ private:
     int mFd;
 };
 
-/// The whole file, or nullopt when it cannot be read or holds more than maxBytes. Sysfs files
-/// report no size, so the file is read to its end rather than trusted for its length.
+/// A file read whole, or why it was not.
+struct WholeFile {
+    std::optional<std::vector<uint8_t>> bytes;
+    /// Why there are no bytes: "no such file", "not a regular file", "larger than 256 bytes", or
+    /// the system's reason.
+    std::string problem;
+};
+
+/// The whole of a regular file of at most maxBytes. Anything else, a FIFO, a device or a
+/// directory, is refused before a byte is read: opening or reading one may wait for ever or never
+/// end. Sysfs files report no size, so the file is read to its end rather than trusted for its
+/// length.
+WholeFile ReadRegularFile(const std::string& path, size_t maxBytes);
+
+/// ReadRegularFile's bytes, or nullopt.
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t maxBytes);
 
 /// The first line of a small text file such as a sysfs attribute, without its line end.

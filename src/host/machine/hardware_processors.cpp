@@ -8,10 +8,10 @@ int dvmGetCurrentCPU() {
     return CurrentMachine().CurrentCpu();
 }
 
-uint64_t dvmGetCpuAvailMask() {
+std::vector<bool> dvmGetCpuAvailMask() {
     return CurrentMachine().CpuAvailMask();
 }
 
-void dvmSetTaskAffinity(uint64_t mask) {
+void dvmSetTaskAffinity(const std::vector<bool>& mask) {
     CurrentMachine().SetAffinity(mask);
 }

@@ -1,9 +1,6 @@
-// What every machine answers unless it knows better: absent devices, the calling process's
-// processors, and real time.
+// What every machine answers unless it knows better: absent devices and real time. The calling
+// process's processors are in machine_processors.cpp.
 #include "host/machine/machine.h"
-
-#include <sched.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -14,13 +11,6 @@
 #include "host/text.h"
 
 namespace host {
-
-namespace {
-
-// The affinity calls take a cpu_set_t; the host's masks hold the first 64 processors.
-constexpr int kMaskBits = 64;
-
-}  // namespace
 
 Machine::~Machine() = default;
 
@@ -43,36 +33,6 @@ uint64_t Machine::PhysicalAddress(const void*) {
 void Machine::Reboot() {
     throw KelError("Reboot Not Available",
                    "This machine cannot be restarted by the diagnostics: nothing here can arm the firmware.", "");
-}
-
-int Machine::CurrentCpu() {
-    return sched_getcpu();
-}
-
-uint64_t Machine::CpuAvailMask() {
-    // The main thread's set, not the caller's: a test thread that pinned itself to one
-    // processor resets its affinity with this mask and must get the whole set back.
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(getpid(), sizeof set, &set) != 0) return 0;
-    uint64_t mask = 0;
-    for (int cpu = 0; cpu < kMaskBits; ++cpu) {
-        if (CPU_ISSET(cpu, &set)) mask |= uint64_t{1} << cpu;
-    }
-    return mask;
-}
-
-void Machine::SetAffinity(uint64_t mask) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int cpu = 0; cpu < kMaskBits; ++cpu) {
-        if (mask & (uint64_t{1} << cpu)) CPU_SET(cpu, &set);
-    }
-    if (sched_setaffinity(0, sizeof set, &set) != 0) {
-        throw KelError("Processor Affinity Not Set",
-                       strprintf("The kernel refused the processor mask %llX.", static_cast<unsigned long long>(mask)),
-                       "");
-    }
 }
 
 void Machine::OpenI2cChannel(int channel) {

@@ -3,6 +3,9 @@
 // test installs. Each subject answers "absent" unless a machine overrides it.
 #pragma once
 
+#include <sched.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -92,10 +95,15 @@ public:
     /// Restarts the machine; the default refuses with a KelError.
     virtual void Reboot();
 
-    // Processors.
+    // Processors, by number from 0. A mask has a flag for each processor up to the last one in it,
+    // however many the machine has: large servers have hundreds.
     virtual int CurrentCpu();
-    virtual uint64_t CpuAvailMask();
-    virtual void SetAffinity(uint64_t mask);
+    /// The processors that the process may run on: the main thread's set, not the caller's, so
+    /// that a test thread that pinned itself to one processor gets the whole set back with it.
+    virtual std::vector<bool> CpuAvailMask();
+    /// Lets the calling thread run on the mask's processors; raises a KelError titled "Processor
+    /// Affinity Not Set" when the kernel refuses them.
+    virtual void SetAffinity(const std::vector<bool>& mask);
 
     // The memory board controller's I2C channels; each raises a KelError on failure.
     virtual bool HasBoardController() { return false; }
@@ -112,6 +120,12 @@ public:
     virtual uint64_t TicksPerSecond() { return 1000000; }
     /// Seconds since the epoch.
     virtual long ClockTime();
+
+protected:
+    /// The kernel's sched_getaffinity and sched_setaffinity, each 0 or -1 with errno set; a test's
+    /// machine plays them to have processors that this one has not.
+    virtual int KernelGetAffinity(pid_t pid, size_t bytes, cpu_set_t* set);
+    virtual int KernelSetAffinity(pid_t pid, size_t bytes, const cpu_set_t* set);
 };
 
 /// The current machine; chosen at first use from QUENLAR_MACHINE. A description file that is

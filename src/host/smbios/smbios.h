@@ -10,7 +10,8 @@
 namespace host {
 
 struct SmbiosDecodeOptions {
-    /// Decode the OEM types 208 and 227, whose meaning is ours only on a simulated machine.
+    /// Decode the OEM types 208 and 227, whose meaning is ours only in structures that a simulated
+    /// machine's description lists by hand: every other maker numbers its own structures so too.
     bool oemStructures = false;
 };
 
@@ -29,8 +30,12 @@ public:
     SmbiosBuilder& Add(uint8_t type, uint16_t handle, const std::vector<uint8_t>& formatted,
                        const std::vector<std::string>& strings = {});
     SmbiosTables Build() const;
+    /// The tables as a dump holds them: the entry point at byte 0, the table behind it at byte 32.
+    std::vector<uint8_t> BuildDump() const;
 
 private:
+    SmbiosTables BuildAt(uint64_t tableAddress) const;
+
     std::vector<uint8_t> mTable;
 };
 

@@ -18,6 +18,9 @@ constexpr uint8_t kEntryPointLength = 0x18;
 constexpr size_t kChecksum = 0x05;
 constexpr uint8_t kEntryPointRevision = 1;
 
+// Where a dump's table starts: the entry point, padded to a paragraph boundary.
+constexpr size_t kDumpTableOffset = 32;
+
 void Append(std::vector<uint8_t>& table, uint8_t type, uint16_t handle, const std::vector<uint8_t>& formatted,
             const std::vector<std::string>& strings) {
     if (kHeaderSize + formatted.size() > kLongestStructure) {
@@ -48,11 +51,23 @@ SmbiosBuilder& SmbiosBuilder::Add(uint8_t type, uint16_t handle, const std::vect
 }
 
 SmbiosTables SmbiosBuilder::Build() const {
+    return BuildAt(0);  // the table stands in a vector of its own
+}
+
+std::vector<uint8_t> SmbiosBuilder::BuildDump() const {
+    const SmbiosTables tables = BuildAt(kDumpTableOffset);
+    std::vector<uint8_t> dump = tables.entryPoint;
+    dump.resize(kDumpTableOffset);
+    dump.insert(dump.end(), tables.table.begin(), tables.table.end());
+    return dump;
+}
+
+SmbiosTables SmbiosBuilder::BuildAt(uint64_t tableAddress) const {
     SmbiosTables tables{.entryPoint = {'_', 'S', 'M', '3', '_', 0, kEntryPointLength, 3, 0, 0, kEntryPointRevision, 0},
                         .table = mTable};
     Append(tables.table, kEndOfTable, kEndHandle, {}, {});
     AppendLittleEndian(tables.entryPoint, tables.table.size(), 4);
-    AppendLittleEndian(tables.entryPoint, 0, 8);  // the table stands in a vector of its own
+    AppendLittleEndian(tables.entryPoint, tableAddress, 8);
     const uint8_t sum = std::accumulate(tables.entryPoint.begin(), tables.entryPoint.end(), uint8_t{0},
                                         [](uint8_t total, uint8_t byte) { return static_cast<uint8_t>(total + byte); });
     tables.entryPoint[kChecksum] = static_cast<uint8_t>(-sum);

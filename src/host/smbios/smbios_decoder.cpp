@@ -115,14 +115,15 @@ constexpr Field kMappedAddressFields[] = {
     {0x10, "partitionRowPosition", "Partition Row Position", read::Position},
 };
 
-// Ours on simulated machines only: the memory controller's dual-channel mode.
+// Ours only where a simulated machine lists the structure by hand: the memory controller's
+// dual-channel mode.
 constexpr Field kChannelModeFields[] = {
     {0x04, "ddrDualChannelMemory", "Dual Channel Memory Mode", read::Byte},
 };
 
-// Ours on simulated machines only: where each memory device's SPD answers on the board
-// controller's I2C channels. Bytes 4-5 are reserved, 6-7 the memory device handle, then one
-// triplet of channel, address and a third byte for each SPD.
+// Ours only where a simulated machine lists the structure by hand: where each memory device's SPD
+// answers on the board controller's I2C channels. Bytes 4-5 are reserved, 6-7 the memory device
+// handle, then one triplet of channel, address and a third byte for each SPD.
 constexpr uint8_t kSpdMappingType = 227;
 constexpr size_t kSpdMappingHeader = 8, kSpdTriplet = 3;
 
@@ -219,11 +220,7 @@ std::string DecodeSmbios(const SmbiosTables& tables, const SmbiosDecodeOptions& 
     XmlObject document;
     document.SetTag(xmldef::structure);
     document.SetAttribute(xmldef::name, "SMBIOS");
-    const auto entryPoint = smbios::ParseEntryPoint(tables.entryPoint);
-    if (!entryPoint) return document.GetXmlString();
-
-    const auto table = std::span(tables.table).first(std::min<size_t>(tables.table.size(), entryPoint->tableLength));
-    std::vector<Structure> structures = smbios::WalkTable(table, entryPoint->structureCount);
+    std::vector<Structure> structures = smbios::TableStructures(tables);
     OrderCaches(structures);
     for (const Structure& structure : structures) {
         if (const Layout* layout = FindLayout(structure.Type(), options)) {

@@ -2,9 +2,9 @@
 // the address that the entry point gives, which the dump rewrites to the table's file offset.
 
 #include <algorithm>
-#include <fstream>
 
 #include "host/errors.h"
+#include "host/machine/files.h"
 #include "host/smbios/smbios.h"
 #include "host/smbios/smbios_entry_point.h"
 
@@ -19,21 +19,16 @@ KelError DumpError(const std::string& path, const std::string& reason) {
     return KelError("SMBIOS Dump Not Readable", path + ": " + reason, "");
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw DumpError(path, "the file cannot be opened.");
-    std::vector<uint8_t> bytes(kLargestDump + 1);
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (file.bad()) throw DumpError(path, "the file cannot be read.");
-    bytes.resize(static_cast<size_t>(file.gcount()));
-    if (bytes.size() > kLargestDump) throw DumpError(path, "the file is too large for an SMBIOS dump.");
-    return bytes;
+std::vector<uint8_t> ReadDumpFile(const std::string& path) {
+    WholeFile dump = ReadRegularFile(path, kLargestDump);
+    if (!dump.bytes) throw DumpError(path, dump.problem + ".");
+    return std::move(*dump.bytes);
 }
 
 }  // namespace
 
 SmbiosTables ReadSmbiosDump(const std::string& path) {
-    const std::vector<uint8_t> file = ReadWholeFile(path);
+    const std::vector<uint8_t> file = ReadDumpFile(path);
     const auto entryPoint = smbios::ParseEntryPoint(file);
     if (!entryPoint) throw DumpError(path, "the file does not begin with a sound SMBIOS entry point.");
     if (entryPoint->tableAddress < entryPoint->length || entryPoint->tableAddress >= file.size()) {

@@ -79,4 +79,11 @@ std::optional<EntryPoint> ParseEntryPoint(std::span<const uint8_t> bytes) {
     return std::nullopt;
 }
 
+std::vector<Structure> TableStructures(const SmbiosTables& tables) {
+    const std::optional<EntryPoint> entryPoint = ParseEntryPoint(tables.entryPoint);
+    if (!entryPoint) return {};
+    const auto table = std::span(tables.table).first(std::min<size_t>(tables.table.size(), entryPoint->tableLength));
+    return WalkTable(table, entryPoint->structureCount);
+}
+
 }  // namespace host::smbios

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
+
+#include "host/machine/machine.h"
+#include "host/smbios/smbios_structure.h"
 
 namespace host::smbios {
 
@@ -24,5 +28,9 @@ struct EntryPoint {
 
 /// The entry point at the start of bytes; nothing when the anchor, a length or a checksum is wrong.
 std::optional<EntryPoint> ParseEntryPoint(std::span<const uint8_t> bytes);
+
+/// The structures of the table as far as the entry point's length and count reach; none when the
+/// entry point is not sound. They point into tables.
+std::vector<Structure> TableStructures(const SmbiosTables& tables);
 
 }  // namespace host::smbios

@@ -32,15 +32,14 @@ std::string LinuxMachine::Path(const std::string& relative) const {
 std::string LinuxMachine::SysConfXml() {
     struct stat status;
     if (stat(kSysconfFile, &status) != 0 && errno == ENOENT) return "";
-    const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(kSysconfFile, kSysconfMaxBytes);
+    const WholeFile database = ReadRegularFile(kSysconfFile, kSysconfMaxBytes);
     // A database that is there but cannot be read is not the same as none.
-    if (!bytes) {
-        throw KelError("Configuration Database Not Readable",
-                       strprintf("%s in the working directory cannot be read, or is larger than %zu MiB.", kSysconfFile,
-                                 kSysconfMaxBytes >> 20),
-                       "");
+    if (!database.bytes) {
+        throw KelError(
+            "Configuration Database Not Readable",
+            strprintf("%s in the working directory cannot be read: %s.", kSysconfFile, database.problem.c_str()), "");
     }
-    return std::string(bytes->begin(), bytes->end());
+    return std::string(database.bytes->begin(), database.bytes->end());
 }
 
 std::optional<std::string> LinuxMachine::ProductName() {

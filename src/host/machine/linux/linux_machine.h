@@ -14,8 +14,9 @@ public:
     /// root: where the kernel's trees (sys/, proc/, dev/) are found; tests point it at a copy.
     explicit LinuxMachine(std::string root = "/");
 
-    /// The firmware's tables from sys/firmware/dmi/tables; where they are missing, unreadable or
-    /// list no memory, the kernel's memory and cache sizes in a table that says so.
+    /// The firmware's tables from sys/firmware/dmi/tables; where they are missing or unreadable, or
+    /// place no memory device with a size in a system-memory array, the kernel's memory and cache
+    /// sizes in a table that says so.
     std::string SmbiosXml() override;
 
     bool IsIpmiAvailable() override;

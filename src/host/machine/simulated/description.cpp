@@ -21,14 +21,10 @@ constexpr size_t kDescriptionMaxBytes = 64 << 20;
 }
 
 XmlObject ParseFile(const std::string& file) {
-    const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(file, kDescriptionMaxBytes);
-    if (!bytes) {
-        std::error_code error;
-        FailIn(file,
-               std::filesystem::exists(file, error) ? "cannot be read, or is larger than 64 MiB" : "no such file");
-    }
+    const WholeFile read = ReadRegularFile(file, kDescriptionMaxBytes);
+    if (!read.bytes) FailIn(file, read.problem);
     try {
-        return XmlObject(std::string(bytes->begin(), bytes->end()));
+        return XmlObject(std::string(read.bytes->begin(), read.bytes->end()));
     } catch (const KelError& error) {
         FailIn(file, "not a well-formed description: " + error.GetDescription());
     }

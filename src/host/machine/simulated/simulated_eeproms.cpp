@@ -1,6 +1,7 @@
 #include "host/machine/simulated/simulated_eeproms.h"
 
 #include "host/machine/files.h"
+#include "host/text.h"
 
 namespace host {
 
@@ -14,10 +15,12 @@ std::vector<uint8_t> Image(const DescriptionElement& element) {
     if (element.Has("image") == element.Has("data")) element.Fail("give the SPD as one of image and data");
     if (element.Has("data")) return element.HexBytes("data", SpdEeprom::kBytes);
     const std::string file = element.Path("image");
-    const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(file, SpdEeprom::kBytes);
-    if (!bytes || bytes->size() != SpdEeprom::kBytes)
-        element.FailAttribute("image", file + " cannot be read, or does not hold 256 bytes");
-    return *bytes;
+    const WholeFile image = ReadRegularFile(file, SpdEeprom::kBytes);
+    if (!image.bytes) element.FailAttribute("image", file + ": " + image.problem);
+    if (image.bytes->size() != SpdEeprom::kBytes)
+        element.FailAttribute("image", strprintf("%s: %zu bytes, not the %zu bytes of an SPD image", file.c_str(),
+                                                 image.bytes->size(), SpdEeprom::kBytes));
+    return *image.bytes;
 }
 
 template <class Key, class Part>

@@ -23,7 +23,8 @@
 //                  strings="PROC 1 DIMM 1|BANK 0"/>
 //     </smbios>
 //   data is the formatted area after the four-byte header, in hexadecimal bytes; strings are
-//   separated by '|' and numbered from 1. OEM structures (types 208 and 227) are decoded.
+//   separated by '|' and numbered from 1. OEM structures (types 208 and 227) listed so are decoded
+//   as ours; in a dump they are another maker's, and left out.
 //
 // <sysconf> gives the configuration database, once: inline as its children, or in a file.
 //
@@ -129,8 +130,10 @@
 // which reads back what is set, and optionally a corrected error that it reports.
 //
 // Numbers are decimal, or hexadecimal after 0x. A path is relative to the description's file,
-// or absolute. An element or attribute not listed here, a bad number or a missing file raises a
-// KelError that names the file and the element.
+// or absolute. An element or attribute not listed here, a bad number, or a named file that is
+// missing, is no regular file (a FIFO, a device) or is larger than its kind can be (an SMBIOS
+// dump 1 MiB, an SPD image 256 bytes, a configuration database 64 MiB) raises a KelError that
+// names the file and the element.
 #pragma once
 
 #include <mutex>

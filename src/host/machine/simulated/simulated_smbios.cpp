@@ -12,11 +12,11 @@ namespace {
 constexpr size_t kMaxFormattedBytes = 255 - 4;  // the length byte counts the four-byte header too
 constexpr char kStringSeparator = '|';
 
-std::string Decode(const SmbiosTables& tables) {
-    SmbiosDecodeOptions options;
-    options.oemStructures = true;
-    return DecodeSmbios(tables, options);
-}
+// Structures listed by hand are ours, OEM types and all. A dump is some maker's real table, whose
+// types 208 and 227 are that maker's own structures (one server's 208 would read as a dual-channel
+// mode), so only the standard's types are read from it.
+constexpr SmbiosDecodeOptions kListedByHand{.oemStructures = true};
+constexpr SmbiosDecodeOptions kDumped{.oemStructures = false};
 
 /// "PROC 1 DIMM 1|BANK 0": the strings in order, from string 1.
 std::vector<std::string> Strings(const DescriptionElement& structure) {
@@ -49,18 +49,18 @@ SmbiosTables BuildStructures(const DescriptionElement& smbios) {
 
 }  // namespace
 
-SimulatedSmbios::SimulatedSmbios() : mXml(Decode(SmbiosBuilder().Build())) {}
+SimulatedSmbios::SimulatedSmbios() : mXml(DecodeSmbios(SmbiosBuilder().Build(), kListedByHand)) {}
 
 void SimulatedSmbios::Load(const DescriptionElement& element) {
     if (mLoaded) element.Fail("a machine has one SMBIOS");
     element.AllowAttributes({"dump"});
     if (!element.Has("dump")) {
-        mXml = Decode(BuildStructures(element));
+        mXml = DecodeSmbios(BuildStructures(element), kListedByHand);
     } else {
         element.AllowNoChildren();
         const std::string dump = element.Path("dump");
         try {
-            mXml = Decode(ReadSmbiosDump(dump));
+            mXml = DecodeSmbios(ReadSmbiosDump(dump), kDumped);
         } catch (const KelError& error) {
             element.FailAttribute("dump", error.GetDescription());
         }

@@ -13,7 +13,7 @@ public:
     SimulatedSmbios();
 
     void Load(const DescriptionElement& element) override;
-    /// The decoded document, OEM structures included: on a simulated machine they are ours.
+    /// The decoded document; the OEM structures in it are those listed by hand, which are ours.
     const std::string& Xml() const { return mXml; }
 
 private:

@@ -23,9 +23,9 @@ void SimulatedSysconf::Load(const DescriptionElement& element) {
     }
     element.AllowNoChildren();
     const std::string file = element.Path("file");
-    const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(file, kDatabaseMaxBytes);
-    if (!bytes) element.FailAttribute("file", file + " cannot be read, or is larger than 64 MiB");
-    mText.assign(bytes->begin(), bytes->end());
+    const WholeFile database = ReadRegularFile(file, kDatabaseMaxBytes);
+    if (!database.bytes) element.FailAttribute("file", file + ": " + database.problem);
+    mText.assign(database.bytes->begin(), database.bytes->end());
     // A database that does not parse fails here, where the message can name its file.
     try {
         XmlObject parsed(mText);
