@@ -109,10 +109,17 @@ ReferenceField<T> Reference(T*& pointer) {
 
 class optstream : public ptstream {
 public:
+    /// Creates the file, or empties it.
     explicit optstream(const char* file);
+    /// Writes through a descriptor that the caller has opened and closes itself; errors name the
+    /// file as given.
+    optstream(int descriptor, std::string fileName);
+    optstream(const optstream&) = delete;
+    optstream& operator=(const optstream&) = delete;
     ~optstream() override;
 
-    /// Flushes and closes; raises a KelError naming the file when anything failed to be written.
+    /// Writes out what is held back and closes a file that the stream opened; raises a KelError
+    /// naming the file when anything failed to be written.
     void close();
     const std::string& FileName() const { return mFileName; }
 
@@ -146,8 +153,14 @@ private:
         return *this;
     }
 
+    void Flush();
+
     std::string mFileName;
-    std::ofstream mFile;
+    int mDescriptor;
+    bool mOwnsDescriptor;
+    bool mFailed = false;
+    bool mClosed = false;
+    std::string mPending;  // written out in large pieces rather than a call for each field
     std::unordered_map<const Persistent*, uint32_t> mWritten;
 };
 

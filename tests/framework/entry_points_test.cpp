@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/reply_stack.h"
 #include "framework/support/minimal_component.h"
@@ -136,8 +140,8 @@ TEST_F(EntryPoints, RefuseANullText) {
     InitializeTCTranslator(nullptr);
 }
 
-// From inside the callback only a cancellation may be sent; anything else would wait for the
-// very command that is running.
+// From inside the callback only a cancellation and the version may be sent; anything else would
+// wait for the very command that is running.
 TEST_F(EntryPoints, AnswerACommandFromInsideTheCallbackWithAnErrorButRunACancellation) {
     StartWithCallback();
     Execute("<id/>");
@@ -146,7 +150,7 @@ TEST_F(EntryPoints, AnswerACommandFromInsideTheCallbackWithAnErrorButRunACancell
     onEvent = [&](const char* event) {
         if (XmlObject(event).GetTag() != xmldef::diagUpdate) return;
         onEvent = nullptr;
-        for (const char* command : {"<id/>", "<cancelTest device='minimal0' test='minimalTest'/>"})
+        for (const char* command : {"<id/>", "<getDiagVersion/>", "<cancelTest device='minimal0' test='minimalTest'/>"})
             replies.push_back(Execute(command).GetTag());
         try {
             Initialize("<initialize/>");
@@ -155,7 +159,7 @@ TEST_F(EntryPoints, AnswerACommandFromInsideTheCallbackWithAnErrorButRunACancell
         }
     };
     const XmlObject result = Execute("<runTest device='minimal0' test='minimalTest' outcome='wait'/>");
-    EXPECT_EQ(replies, (std::vector<std::string>{"error", "diagOutput"}));
+    EXPECT_EQ(replies, (std::vector<std::string>{"error", "diagVersion", "diagOutput"}));
     EXPECT_TRUE(initializeRefused);
     EXPECT_EQ(result.GetAttributeValue(xmldef::currentState, ""), xmldef::canceled);
     EXPECT_NE(pTestComponent->FindDevice("minimal0"), nullptr);
@@ -208,6 +212,108 @@ TEST_F(EntryPoints, CancelFromASecondThreadEndsTheRunCanceledWithoutAFailureFile
         Execute("<runTest device='minimal0' test='minimalTest' component='libquenlar.so' outcome='fail'/>");
     EXPECT_EQ(failed.GetAttributeValue(xmldef::currentState, ""), xmldef::failed);
     EXPECT_TRUE(std::filesystem::exists(factory.directory / "libquenlar.so.failure.version"));
+}
+
+// A host thread that its own callback waits for, as another host thread waits in the callback
+// of a command, is answered at once.
+TEST_F(EntryPoints, AnswerIsInitializedWhileAnotherThreadWaitsInTheCallbackOfItsCommand) {
+    StartWithCallback();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inCallback = false;
+    bool answered = false;
+    bool answeredInTime = false;
+    std::atomic_flag first;
+    onEvent = [&](const char*) {
+        if (first.test_and_set()) return;
+        std::unique_lock lock(mutex);
+        inCallback = true;
+        changed.notify_all();
+        // Bounded, so that an answer held behind this command fails the test rather than hangs it.
+        answeredInTime = changed.wait_for(lock, std::chrono::seconds(2), [&] { return answered; });
+    };
+    std::thread command([] { Execute("<id/>"); });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return inCallback; });
+    }
+    const bool initialized = IsInitialized();
+    {
+        const std::lock_guard lock(mutex);
+        answered = true;
+        changed.notify_all();
+    }
+    command.join();
+    EXPECT_TRUE(initialized);
+    EXPECT_TRUE(answeredInTime);
+}
+
+// The kernel's word for a thread of this process: S while it sleeps, waiting for a lock say.
+char ThreadState(pid_t thread) {
+    std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(file), {}};
+    const std::size_t nameEnd = stat.rfind(')');
+    return nameEnd != std::string::npos && nameEnd + 2 < stat.size() ? stat[nameEnd + 2] : '?';
+}
+
+bool AwaitSleeping(const std::atomic<pid_t>& thread) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (const pid_t id = thread.load(); id != 0 && ThreadState(id) == 'S') return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// One host thread sends tests back to back while another waits to be admitted: the waiting
+// command runs after the test that it waited for and before the next one, round after round.
+TEST_F(EntryPoints, AdmitWaitingCommandsInTheOrderInWhichTheyCame) {
+    StartWithCallback();
+    Execute("<id/>");
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> captions;
+    bool testWaiting = false;
+    onEvent = [&](const char* event) {
+        const XmlObject element(event);
+        const std::lock_guard lock(mutex);
+        if (element.GetTag() == xmldef::diagEvent) captions.push_back(element.GetAttributeValue("caption", ""));
+        // The waiting test reports itself halfway before it waits.
+        if (element.GetTag() == xmldef::diagUpdate && element.GetAttributeValue("percentComplete", "") == "50") {
+            testWaiting = true;
+            changed.notify_all();
+        }
+    };
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        {
+            const std::lock_guard lock(mutex);
+            captions.clear();
+            testWaiting = false;
+        }
+        std::thread tests([] {
+            Execute("<runTest device='minimal0' test='minimalTest' outcome='wait'/>");
+            for (int test = 0; test < 5; ++test) Execute("<runTest device='minimal0' test='minimalTest'/>");
+        });
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return testWaiting; });
+        }
+        std::atomic<pid_t> waiter = 0;
+        std::thread catalog([&] {
+            waiter = gettid();
+            Execute("<catalog/>");
+        });
+        EXPECT_TRUE(AwaitSleeping(waiter));
+        Execute("<cancelTest device='minimal0' test='minimalTest'/>");
+        tests.join();
+        catalog.join();
+
+        const std::lock_guard lock(mutex);
+        ASSERT_GE(captions.size(), 3u);
+        EXPECT_EQ(captions[0], "Test Started");
+        EXPECT_EQ(captions[2], "Building Catalog");
+    }
 }
 
 }  // namespace

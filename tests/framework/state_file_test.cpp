@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -184,6 +189,113 @@ TEST_F(StateFile, ASaveIntoAReadOnlyDirectoryRaisesAndKeepsTheLastGoodFile) {
     EXPECT_THROW(Save(), KelError);
     EXPECT_TRUE(IsInitialized());
     EXPECT_EQ(Bytes(), good);
+}
+
+// The number of a process that has ended.
+pid_t EndedProcess() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// A save removes what an earlier one of the same state file left when its process was killed,
+// and nothing that a save still running may be writing: a temporary whose process has ended or
+// that has not been written to for a good while, and that no process holds locked.
+TEST_F(StateFile, ASaveRemovesWhatAnInterruptedSaveOfTheSameFileLeft) {
+    StartAndRun();
+    Save();
+    Load();
+    Save();
+    const std::string whole = Bytes();
+    const std::string ended = std::to_string(EndedProcess());
+    const std::string running = std::to_string(getpid());
+    enum Kind { unlocked, locked, old, link };
+    const struct {
+        std::string name;
+        std::string bytes;
+        Kind kind;
+        bool left;
+    } cases[] = {
+        {"state.bin." + ended + ".0.new", whole, unlocked, false},
+        {"state.bin." + ended + ".1.new", whole.substr(0, 20), unlocked, false},
+        {"state.bin." + ended + ".2.new", "", unlocked, false},
+        {"state.bin." + running + ".0.new", whole, old, false},
+        // Its process may be about to lock it; or it is another's that the process number hides.
+        {"state.bin." + running + ".1.new", whole, unlocked, true},
+        {"state.bin." + ended + ".3.new", whole, locked, true},
+        // Not a temporary that a save of this file makes.
+        {"state.bin." + ended + ".4.new", "", link, true},
+        {"other.bin." + ended + ".0.new", whole, unlocked, true},
+        {"state.bin." + ended + ".new", whole, unlocked, true},
+        {"state.bin." + ended + ".0.new.kept", whole, unlocked, true},
+        {"state.bin.x.0.new", whole, unlocked, true},
+    };
+    std::vector<int> locks;
+    for (const auto& leftover : cases) {
+        const fs::path file = directory / leftover.name;
+        if (leftover.kind == link) {
+            fs::create_symlink(path, file);
+            continue;
+        }
+        std::ofstream(file, std::ios::binary) << leftover.bytes;
+        if (leftover.kind == old) fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+        if (leftover.kind == locked) {
+            locks.push_back(open(file.c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_EQ(flock(locks.back(), LOCK_EX), 0);
+        }
+    }
+
+    Load();
+    Save();
+    for (const int lock : locks) close(lock);
+    std::vector<std::string> expected{"state.bin"};
+    for (const auto& leftover : cases)
+        if (leftover.left) expected.push_back(leftover.name);
+    std::vector<std::string> entries = Entries();
+    std::sort(expected.begin(), expected.end());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(Bytes(), whole);
+}
+
+// A process killed while it saved, stopped first at a moment when its temporary is there.
+TEST_F(StateFile, ASaveRemovesTheTemporaryOfASaveKilledWhileItWrote) {
+    StartAndRun();
+    Save();
+    const pid_t saver = fork();
+    if (saver == 0) {
+        try {
+            for (;;) {
+                Load();
+                Save();
+            }
+        } catch (...) {
+            _exit(1);
+        }
+    }
+    const auto temporaryThere = [&] {
+        const std::vector<std::string> names = Entries();
+        return std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.ends_with(".new"); });
+    };
+    bool killedWhileSaving = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!killedWhileSaving && std::chrono::steady_clock::now() < deadline) {
+        if (!temporaryThere()) continue;
+        kill(saver, SIGSTOP);
+        waitpid(saver, nullptr, WUNTRACED);
+        killedWhileSaving = temporaryThere();
+        kill(saver, killedWhileSaving ? SIGKILL : SIGCONT);
+    }
+    kill(saver, SIGKILL);
+    waitpid(saver, nullptr, 0);
+    ASSERT_TRUE(killedWhileSaving);
+
+    Load();
+    Save();
+    EXPECT_EQ(Entries(), std::vector<std::string>{"state.bin"});
+    Load();
+    EXPECT_TRUE(IsInitialized());
 }
 
 TEST_F(StateFile, WritesIntoWhatIsNotARegularFile) {

@@ -1,8 +1,14 @@
 // The object output stream: writes a state file.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/persist.h"
@@ -11,30 +17,59 @@
 using host::kRecordVersion;
 using host::ReferenceTag;
 
+namespace {
+
+// What the stream holds back before it writes.
+constexpr std::size_t kPieceBytes = 64 * 1024;
+
+}  // namespace
+
 optstream::optstream(const char* file)
-    : mFileName(file != nullptr ? file : ""), mFile(mFileName, std::ios::binary | std::ios::out | std::ios::trunc) {}
+    : mFileName(file != nullptr ? file : ""),
+      mDescriptor(open(mFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)),
+      mOwnsDescriptor(true) {}
+
+optstream::optstream(int descriptor, std::string fileName)
+    : mFileName(std::move(fileName)), mDescriptor(descriptor), mOwnsDescriptor(false) {}
 
 // A failure has been reported by close() already, or the writer is unwinding from another one.
 optstream::~optstream() {
-    if (mFile.is_open()) mFile.close();
+    if (mClosed) return;
+    Flush();
+    if (mOwnsDescriptor && mDescriptor >= 0) ::close(mDescriptor);
 }
 
 void optstream::close() {
-    const bool wasOpen = mFile.is_open();
-    if (wasOpen) mFile.close();  // writes out what is still buffered
-    if (!mFile.fail()) return;
-    const std::string what = wasOpen ? "writing it failed" : "it cannot be opened for writing";
-    throw KelError("State file not written", mFileName + ": " + what, "");
+    if (std::exchange(mClosed, true)) return;
+    if (mDescriptor < 0) throw KelError("State file not written", mFileName + ": it cannot be opened for writing", "");
+    Flush();
+    // A file system may report a failed write only when the file is closed.
+    if (mOwnsDescriptor && ::close(std::exchange(mDescriptor, -1)) != 0) mFailed = true;
+    if (mFailed) throw KelError("State file not written", mFileName + ": writing it failed", "");
 }
 
-// After the first failure the file writes nothing more, and close() reports it.
+// After the first failure nothing more is written, and close() reports it.
+void optstream::Flush() {
+    std::string_view rest = mPending;
+    while (!mFailed && mDescriptor >= 0 && !rest.empty()) {
+        const ssize_t done = write(mDescriptor, rest.data(), rest.size());
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0)
+            mFailed = true;
+        else
+            rest.remove_prefix(static_cast<std::size_t>(done));
+    }
+    mPending.clear();
+}
+
 void optstream::WriteBytes(const void* data, std::size_t size) {
-    mFile.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    mPending.append(static_cast<const char*>(data), size);
+    if (mPending.size() >= kPieceBytes) Flush();
 }
 
 void optstream::WriteString(const std::string& text) {
     if (text.size() > std::numeric_limits<uint32_t>::max()) {
-        mFile.setstate(std::ios::failbit);
+        mFailed = true;
         return;
     }
     WritePrimitive(static_cast<uint32_t>(text.size()));

@@ -9,10 +9,12 @@
 #include "host/errors.h"
 
 enum class Access {
-    observe,    // reads the component and marks a test canceled: beside any command
+    observe,    // reads the component or marks a test canceled: beside a test, and inside any callback
     run,        // runs a test: beside cancellations, which it must see
     exclusive,  // may change or delete the component, its devices and their tests
 };
+
+class CommandTurns;
 
 /// Holds what a call needs for as long as it runs, and waits until it can have it.
 class CommandScope {
@@ -27,7 +29,7 @@ public:
     bool Admitted() const { return mAdmitted; }
 
 private:
-    std::unique_lock<std::mutex> mTurn;
+    std::unique_lock<CommandTurns> mTurn;  // commands that change or run take turns, first come first
     std::shared_lock<std::shared_mutex> mReading;
     std::unique_lock<std::shared_mutex> mWriting;
     bool mAdmitted = true;

@@ -1,8 +1,8 @@
 // The ten functions through which a host drives the component.
 #include "quenlar/quenlar.h"
 
+#include <atomic>
 #include <memory>
-#include <utility>
 
 #include "framework/command_gate.h"
 #include "framework/reply_stack.h"
@@ -30,15 +30,22 @@ std::string CommandWord(const std::string& command) {
     }
 }
 
-// Every command but a cancellation may change the component or run a test.
+// A cancellation marks a test and the version touches nothing, so both may run beside a test and
+// inside a callback; every other command may change the component or run a test.
 Access AccessFor(const std::string& tag) {
-    if (compare_nocase(tag, xmldef::cancelTest) == 0) return Access::observe;
+    if (compare_nocase(tag, xmldef::cancelTest) == 0 || compare_nocase(tag, xmldef::getDiagVersion) == 0)
+        return Access::observe;
     if (compare_nocase(tag, xmldef::runTest) == 0) return Access::run;
     return Access::exclusive;
 }
 
 void RequireText(const char* text, const char* call) {
     if (text == nullptr) throw KelError("No command text", std::string(call) + " was given a null text", "");
+}
+
+// IsInitialized reads the pointer without waiting for the command that may be setting it.
+void Install(TestComponent* component) {
+    std::atomic_ref(pTestComponent).store(component);
 }
 
 // Lets the component go, after saving it when the element names a state file.
@@ -50,7 +57,8 @@ void ReleaseComponent(const char* xml) {
         if (!path.empty()) SaveComponent(*pTestComponent, path);
     }
     pTestComponent->Uninitialize();
-    delete std::exchange(pTestComponent, nullptr);
+    const std::unique_ptr<TestComponent> released(pTestComponent);
+    Install(nullptr);
 }
 
 std::unique_ptr<TestComponent> MakeComponent(const XmlObject& element, const char* xml) {
@@ -75,7 +83,7 @@ void Initialize(const char* xml) {
     if (element.GetAttributeValue("debugEnabled", "") == "1") EnableDebugOutput(true);
     // Also over a restored name: the host says what the component is called now.
     component->SetComponentName(element.GetAttributeValue(xmldef::component, ""));
-    pTestComponent = component.release();
+    Install(component.release());
     pTestComponent->Initialize();
 }
 
@@ -85,9 +93,10 @@ void Uninitialize(const char* xml) {
     ReleaseComponent(xml);
 }
 
+// At once, also while another thread's command runs: a host may ask from a thread that the
+// running command's callback waits for.
 bool IsInitialized() {
-    const CommandScope scope(Access::observe);
-    return pTestComponent != nullptr;
+    return std::atomic_ref(pTestComponent).load() != nullptr;
 }
 
 char* SetCallback(char* (*callback)(const char* event)) {

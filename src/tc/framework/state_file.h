@@ -11,6 +11,7 @@ class TestComponent;
 std::unique_ptr<TestComponent> LoadComponent(const std::string& path);
 
 /// Writes the component to the file. A regular file is replaced only once its successor is
-/// written whole, so a failed save leaves the last good one; anything else, such as a pipe, is
-/// written in place. A failure raises a KelError that names the file.
+/// written whole and flushed to the disk, so a failed save or a power cut leaves the last good
+/// one; what interrupted saves of the same file left beside it is removed. Anything else, such
+/// as a pipe, is written in place. A failure raises a KelError that names the file.
 void SaveComponent(const TestComponent& component, const std::string& path);
