@@ -1,6 +1,7 @@
 #include "memory/support/dimm_bench.h"
 
 #include <fstream>
+#include <iterator>
 
 #include "framework/test_component.h"
 #include "host/text.h"
@@ -24,6 +25,20 @@ std::string SpdData(uint8_t memoryType, std::initializer_list<std::pair<int, uin
     return text;
 }
 
+std::string ServerDescription() {
+    const std::string machines = QUENLAR_MACHINES_DIR;
+    std::ifstream file(machines + "/server.xml");
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return Replaced(text, "image=\"spd/", "image=\"" + machines + "/spd/");
+}
+
+std::string Replaced(std::string text, const std::string& what, const std::string& with) {
+    EXPECT_NE(text.find(what), std::string::npos) << what;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
 Bench::Bench() {
     memory_test::MakeCurrent(component);
 }
@@ -34,7 +49,11 @@ Bench::~Bench() {
 }
 
 host::SimulatedMachine& Bench::Describe(const std::string& attributes, const std::string& elements) {
-    std::ofstream(directory / "machine.xml") << "<machine " << attributes << ">" << elements << "</machine>";
+    return DescribeWhole("<machine " + attributes + ">" + elements + "</machine>");
+}
+
+host::SimulatedMachine& Bench::DescribeWhole(const std::string& description) {
+    std::ofstream(directory / "machine.xml") << description;
     return Load(directory / "machine.xml");
 }
 
