@@ -263,6 +263,57 @@ TEST_F(LedPanels, AFailedRunEndsWithTheLedsAsTheyBegan) {
     }
 }
 
+/// PCI panels of which one stops taking writes once armed, as the run restores it.
+class FailingPanel : public host::SimulatedMachine {
+public:
+    using SimulatedMachine::SimulatedMachine;
+
+    static constexpr int kFailingDevice = 0x0B;
+
+    void WritePciConfig(int bus, int device, int function, int offset, int width, uint32_t value) override {
+        if (armed && device == kFailingDevice) throw KelError("PCI configuration write refused", "", "");
+        SimulatedMachine::WritePciConfig(bus, device, function, offset, width, value);
+    }
+
+    bool armed = false;
+};
+
+// The panel that cannot be restored fails the run, whatever the operator answered, after the
+// other has been restored.
+TEST_F(LedPanels, APanelThatCannotBeRestoredFailsTheRun) {
+    const struct {
+        const char* name;
+        Answer answer;
+    } cases[] = {
+        {"counted right", &Truthfully},
+        {"Fail", [](std::optional<unsigned int>, size_t options) { return std::to_string(options - 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto played =
+            std::make_unique<FailingPanel>(WriteDescription(std::string("<machine ") + kMachineId + " factory='1'>" +
+                                                            Entry("DraskenLedPanel") + kPciPanels + "</machine>"));
+        FailingPanel& failing = *played;
+        Play(std::move(played));
+        const std::vector<LedPicture> before = Shown();
+        // After the amber question, or a Fail, nothing more is shown: what is written then
+        // restores the panels.
+        answer = [&](std::optional<unsigned int> seen, size_t options) {
+            const std::optional<std::string> chosen = c.answer(seen, options);
+            failing.armed =
+                ColourAskedAbout(asked.back().text) == MemoryLedPanel::kAmber || chosen == std::to_string(options - 1);
+            return chosen;
+        };
+        const Outcome outcome = RunLedTest("");
+        EXPECT_EQ(outcome.state, "failed");
+        EXPECT_EQ(outcome.errorTitle, "PCI configuration write refused");
+        const std::vector<LedPicture> after = Shown();
+        ASSERT_EQ(after.size(), 2u);
+        EXPECT_NE(after[0], before[0]) << "the failing panel is left as the test switched it";
+        EXPECT_EQ(after[1], before[1]);
+    }
+}
+
 // The count is random; with at most two cycles, some run soon shows green once, where a reply
 // without a number read as option 0 would pass.
 TEST_F(LedPanels, AReplyWithoutANumberCountsNothing) {

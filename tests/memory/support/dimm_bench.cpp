@@ -53,15 +53,23 @@ host::SimulatedMachine& Bench::Describe(const std::string& attributes, const std
 }
 
 host::SimulatedMachine& Bench::DescribeWhole(const std::string& description) {
-    std::ofstream(directory / "machine.xml") << description;
-    return Load(directory / "machine.xml");
+    return Load(WriteDescription(description));
+}
+
+std::string Bench::WriteDescription(const std::string& description) const {
+    const std::string file = directory / "machine.xml";
+    std::ofstream(file) << description;
+    return file;
 }
 
 host::SimulatedMachine& Bench::Load(const std::string& file) {
-    auto loaded = std::make_unique<host::SimulatedMachine>(file);
-    machine = loaded.get();
+    return Play(std::make_unique<host::SimulatedMachine>(file));
+}
+
+host::SimulatedMachine& Bench::Play(std::unique_ptr<host::SimulatedMachine> played) {
+    machine = played.get();
     mInstalled.reset();
-    mInstalled.emplace(std::move(loaded));
+    mInstalled.emplace(std::move(played));
     return *machine;
 }
 

@@ -49,6 +49,10 @@ protected:
     host::SimulatedMachine& Load(const std::string& file);
     /// Makes the machine of a whole description the current one.
     host::SimulatedMachine& DescribeWhole(const std::string& description);
+    /// Writes the whole description into the working directory, for a machine to read.
+    std::string WriteDescription(const std::string& description) const;
+    /// Makes the machine, played from a description, the current one.
+    host::SimulatedMachine& Play(std::unique_ptr<host::SimulatedMachine> played);
     /// The total memory device that an id command builds on the current machine.
     TotalMemoryDevice& Identify();
 
