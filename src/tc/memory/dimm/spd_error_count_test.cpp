@@ -205,5 +205,5 @@ void SpdErrorCountTest::AddOutOfReach(std::string& detail, const std::vector<uin
     std::string listed;
     for (const uint8_t each : offsets)
         listed += strprintf(listed.empty() ? "%02X" : " %02X", static_cast<unsigned int>(each));
-    detail += ModuleText() + Translate("offset") + "=" + listed + ", " + Translate(what) + GetReporting().shownSuffix;
+    detail += ModuleText() + Translate("offset") + "=" + listed + ", " + Translate(what);
 }
