@@ -9,9 +9,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "framework/scope_exit.h"
 #include "framework/test_component.h"
 #include "host/errors.h"
 #include "host/machine/simulated/led_record.h"
@@ -144,6 +146,8 @@ protected:
     }
 
     Answer answer = &Truthfully;
+    /// Called at each warning, as the operator starts to watch.
+    std::function<void()> warned;
     std::vector<Asked> asked;
 
 private:
@@ -173,6 +177,7 @@ private:
         std::optional<std::string> value = "0";
         if (prompt.options.size() == 1) {
             self.machine->LookAtLedPanels();
+            if (self.warned) self.warned();
         } else {
             prompt.seen = self.Seen(prompt.text);
             value = self.answer(prompt.seen, prompt.options.size());
@@ -230,6 +235,56 @@ TEST_F(LedPanels, TheServerOffersTheTestAndPassesIt) {
                 ElementsAre(testing::Field(&LedPanelSighting::pictures, testing::SizeIs(1))))
         << "the identification switched the panel";
     EXPECT_EQ(Run(*test).state, "passed");
+}
+
+/// How often the debug output told the panel going from dark to lit: what a person who reads it
+/// counts.
+unsigned int FlashesTold(const std::string& debugOutput, const std::string& panel) {
+    const std::string told = panel + " shows ";
+    unsigned int flashes = 0;
+    bool lit = false;
+    std::istringstream lines(debugOutput);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(told, 0) != 0) continue;
+        const bool now = line.find_first_not_of(". ", told.size()) != std::string::npos;
+        flashes += now && !lit ? 1 : 0;
+        lit = now;
+    }
+    return flashes;
+}
+
+// A person who runs a simulated machine counts the flashes that the debug output tells.
+TEST_F(LedPanels, APersonCanCountTheFlashesFromTheDebugOutput) {
+    const struct {
+        const char* machine;  // a file of machines/, or none for the two PCI panels
+        const char* panel;
+    } cases[] = {
+        {QUENLAR_MACHINES_DIR "/server.xml", "LED panel at ports 0xC00-0xC03"},
+        {"", "LED panel at PCI 0:0F.1"},
+    };
+    EnableDebugOutput(true);
+    const ScopeExit quiet{[] { EnableDebugOutput(false); }};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.panel);
+        if (*c.machine == '\0') {
+            Install("DraskenLedPanel", kPciPanels);
+        } else {
+            Load(c.machine);
+        }
+        warned = [] {
+            testing::internal::GetCapturedStderr();
+            testing::internal::CaptureStderr();
+        };
+        answer = [&](std::optional<unsigned int>, size_t options) {
+            const std::string debugOutput = testing::internal::GetCapturedStderr();
+            testing::internal::CaptureStderr();
+            return Truthfully(FlashesTold(debugOutput, c.panel), options);
+        };
+        testing::internal::CaptureStderr();
+        const Outcome outcome = RunLedTest("maxCycles='10'");
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(outcome.state, "passed") << outcome.errorTitle;
+    }
 }
 
 // Each leaves the first panel's green LED dark after the question, unless it is restored.
