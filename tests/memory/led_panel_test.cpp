@@ -354,7 +354,7 @@ TEST_F(LedPanels, APanelThatCannotBeRestoredFailsTheRun) {
         // After the amber question, or a Fail, nothing more is shown: what is written then
         // restores the panels.
         answer = [&](std::optional<unsigned int> seen, size_t options) {
-            const std::optional<std::string> chosen = c.answer(seen, options);
+            std::optional<std::string> chosen = c.answer(seen, options);
             failing.armed =
                 ColourAskedAbout(asked.back().text) == MemoryLedPanel::kAmber || chosen == std::to_string(options - 1);
             return chosen;

@@ -57,7 +57,7 @@ host::SimulatedMachine& Bench::DescribeWhole(const std::string& description) {
 }
 
 std::string Bench::WriteDescription(const std::string& description) const {
-    const std::string file = directory / "machine.xml";
+    std::string file = directory / "machine.xml";
     std::ofstream(file) << description;
     return file;
 }

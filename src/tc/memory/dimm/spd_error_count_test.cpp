@@ -181,7 +181,6 @@ void SpdErrorCountTest::TraceMiscompare(uint8_t) const {
     dbgprintf("quenl line %d, Error - Miscompare on Read Operation!\n", __LINE__);
 }
 
-// ". Card=01, DIMM=02, ", the module in hand.
 std::string SpdErrorCountTest::ModuleText() const {
     return ". " + Translate("Card") + "=" + strprintf("%02d, ", board) + Translate("DIMM") + "=" +
            strprintf("%02d, ", dimm);
@@ -204,6 +203,6 @@ void SpdErrorCountTest::AddOutOfReach(std::string& detail, const std::vector<uin
     if (offsets.empty()) return;
     std::string listed;
     for (const uint8_t each : offsets)
-        listed += strprintf(listed.empty() ? "%02X" : " %02X", static_cast<unsigned int>(each));
+        listed += strprintf("%s%02X", listed.empty() ? "" : " ", static_cast<unsigned int>(each));
     detail += ModuleText() + Translate("offset") + "=" + listed + ", " + Translate(what);
 }
