@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <regex>
 #include <utility>
 
+#include "memory/support/dimm_bench.h"
 #include "memory/support/logged_error_bench.h"
 
 namespace {
@@ -108,11 +110,23 @@ TEST_F(BitErrorTestRun, ReadsEveryDimmWithValidSpdAndNamesEachOneInError) {
     EXPECT_EQ(outcome.output, "DIMMs read: 4, Error logs: 3");
 }
 
-TEST_F(BitErrorTestRun, WithoutAnySpdToReadItPassesAndSaysSo) {
-    AddRecord(1, 1);
-    const Outcome outcome = Run("BitErrorTest");
-    EXPECT_EQ(outcome.state, "passed");
+class BitErrorTestOnTheServer : public dimm_bench::Bench {};
+
+// Its modules are there, but neither the driver nor an EEPROM hands over their SPD.
+TEST_F(BitErrorTestOnTheServer, FailsWhenNoModuleCouldBeRead) {
+    const std::regex spdElements("<(eeprom|dimm) [^>]*/>");
+    DescribeWhole(std::regex_replace(dimm_bench::ServerDescription(), spdElements, ""));
+    TotalMemoryDevice& server = Identify();
+    ::Test* test = server.FindTest("BitErrorTest");
+    ASSERT_NE(test, nullptr);
+    const Outcome outcome = Run(*test);
+    EXPECT_EQ(outcome.state, "failed");
+    EXPECT_EQ(outcome.errorTitle, "No DIMM SPD could be read");
     EXPECT_EQ(outcome.output, "DIMMs read: 0, Error logs: 0");
+
+    DescribeWhole(dimm_bench::ServerDescription());
+    TotalMemoryDevice& whole = Identify();
+    EXPECT_EQ(Run(*whole.FindTest("BitErrorTest")).output, "DIMMs read: 4, Error logs: 4");
 }
 
 TEST_F(BitErrorTestRun, IsACompleteTestThatHoldsItsDevice) {

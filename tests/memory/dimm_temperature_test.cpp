@@ -18,6 +18,7 @@ using dimm_bench::SpdData;
 using testing::HasSubstr;
 
 constexpr char kOutOfRange[] = "Error DIMM Temperature out of range";
+constexpr char kNoneRead[] = "No DIMM temperature sensor could be read";
 
 /// A module behind the board controller; without a sensor word it has no thermal sensor.
 struct Module {
@@ -113,7 +114,7 @@ TEST_F(DimmTemperature, GivesTheChannelBackOnEveryWayOut) {
     } cases[] = {
         {"a pass", {{1, 1, 1, 0xA0, 0x01F0}, {1, 2, 2, 0xA2, 0x01F0}}, "", 2},
         {"a sensor out of range", {{1, 1, 1, 0xA0, 0x01F0}, {1, 2, 2, 0xA2, 0x05F0}}, kOutOfRange, 2},
-        {"a sensor that does not answer", {{1, 1, 1, 0xA0, std::nullopt}}, "", 1},
+        {"a sensor that does not answer", {{1, 1, 1, 0xA0, std::nullopt}}, kNoneRead, 1},
         {"a channel the controller lacks",
          {{1, 1, 1, 0xA0, 0x01F0}, {1, 2, 9, 0xA0, 0x01F0}},
          "Failed to open I2C Controller Channel",
@@ -128,14 +129,41 @@ TEST_F(DimmTemperature, GivesTheChannelBackOnEveryWayOut) {
     }
 }
 
-TEST_F(DimmTemperature, ReadsOnlyPopulatedModulesThatTheControllerReaches) {
-    ::Test& test = Install({{1, 1, 1, 0xA0, 0x05F0}, {1, 2, 1, 0xA2, 0x05F0}, {1, 3, 1, 0xA4, 0x05F0}});
-    // Records that give no channel, no address, or no memory: all three hot modules are left out.
-    component.pMemDevices[0]->i2cChannel = 0;
-    component.pMemDevices[1]->i2cAddress = 0;
-    component.pMemDevices[2]->sizeK = 0;
-    EXPECT_EQ(Run(test).state, "passed");
-    EXPECT_EQ(machine->I2cChannelOpenings(), 0);
+// The board controller numbers its channels from 0. A module without an address is named but
+// not judged; an empty socket is left out.
+TEST_F(DimmTemperature, JudgesEveryModuleWithAnAddressOnAnyChannel) {
+    const struct {
+        uint16_t channel0Word;
+        const char* state;
+        const char* title;
+    } cases[] = {{0x05F0, "failed", kOutOfRange}, {0x01F0, "passed", ""}};
+    for (const auto& c : cases) {
+        ::Test& test = Install({{1, 1, 0, 0xA0, c.channel0Word}, {1, 2, 1, 0xA2, 0x05F0}, {1, 3, 1, 0xA4, 0x05F0}});
+        component.pMemDevices[1]->i2cAddress = 0;
+        component.pMemDevices[2]->sizeK = 0;
+        const Outcome outcome = Run(test);
+        EXPECT_EQ(outcome.state, c.state);
+        EXPECT_EQ(outcome.errorTitle, c.title);
+        EXPECT_EQ(machine->I2cChannelOpenings(), 1);
+        if (outcome.state == "failed") {
+            EXPECT_THAT(outcome.errorDescription, HasSubstr("DIMM = PROC 1 DIMM 1, "));
+        } else {
+            EXPECT_EQ(outcome.output,
+                      "DIMM = PROC 1 DIMM 1, actual temperature 31 - Bus:Address 00:30\n"
+                      "DIMM = PROC 1 DIMM 2, no I2C address known\n");
+        }
+    }
+}
+
+TEST_F(DimmTemperature, DoesNotPassWithoutJudgingAModule) {
+    ::Test& test = Install({{1, 1, 0, 0xA0, 0x01F0}, {1, 2, 1, 0xA2, std::nullopt}});
+    component.pMemDevices[0]->i2cAddress = 0;
+    const Outcome outcome = Run(test);
+    EXPECT_EQ(outcome.state, "failed");
+    EXPECT_EQ(outcome.errorTitle, kNoneRead);
+    EXPECT_EQ(outcome.output,
+              "DIMM = PROC 1 DIMM 1, no I2C address known\n"
+              "DIMM = PROC 1 DIMM 2, no temperature sensor answered\n");
 }
 
 TEST_F(DimmTemperature, WalksTheBoardsThatTheDriverCounts) {
@@ -150,6 +178,10 @@ TEST_F(DimmTemperature, WalksTheBoardsThatTheDriverCounts) {
         {"<resilientMemory cards='1' dimms='0' first='0'/>", "failed"},  // no DIMMs: cards up to 32
     };
     for (const auto& c : cases) EXPECT_EQ(Run(Install(hotOnBoard2, "health='1'", c.driver)).state, c.state) << c.driver;
+
+    const Outcome boardOne =
+        Run(Install(hotOnBoard2, "health='1'", "<resilientMemory cards='1' dimms='4' first='0'/>"));
+    EXPECT_THAT(boardOne.output, HasSubstr("DIMM = PROC 2 DIMM 1, not on a board that the driver counts\n"));
 }
 
 TEST_F(DimmTemperature, FailsWithoutABoardController) {
@@ -166,13 +198,26 @@ TEST_F(DimmTemperature, SurvivesTheStateFile) {
     dimm_bench::ExpectStoredWithItsFailureCode<DimmTemperatureTest>("DimmTemperatureTest");
 }
 
-TEST_F(DimmTemperature, PassesOnTheServerAndNamesTheFaultyServersHotModule) {
+TEST_F(DimmTemperature, PassesOnTheServerAndNamesTheHotModules) {
     Load(QUENLAR_MACHINES_DIR "/server.xml");
     TotalMemoryDevice& server = Identify();
     server.AddTest(new DimmTemperatureTest(&server));
     const Outcome healthy = Run(*server.Tests().back());
     EXPECT_EQ(healthy.state, "passed");
-    EXPECT_THAT(healthy.output, HasSubstr("PROC 2 DIMM 1"));
+    EXPECT_EQ(healthy.output,
+              "DIMM = PROC 1 DIMM 1, actual temperature 31 - Bus:Address 00:30\n"
+              "DIMM = PROC 1 DIMM 2, actual temperature 30 - Bus:Address 00:32\n"
+              "DIMM = PROC 2 DIMM 1, actual temperature 33 - Bus:Address 01:30\n"
+              "DIMM = PROC 2 DIMM 2, actual temperature 32 - Bus:Address 01:32\n");
+
+    // The first processor's modules sit on the board controller's channel 0.
+    DescribeWhole(
+        dimm_bench::Replaced(dimm_bench::ServerDescription(), "thermalSensor=\"0x01F0\"", "thermalSensor=\"0x05F0\""));
+    TotalMemoryDevice& hotServer = Identify();
+    hotServer.AddTest(new DimmTemperatureTest(&hotServer));
+    const Outcome hotProc1 = Run(*hotServer.Tests().back());
+    EXPECT_EQ(hotProc1.errorTitle, kOutOfRange);
+    EXPECT_THAT(hotProc1.errorDescription, HasSubstr("DIMM = PROC 1 DIMM 1, "));
 
     Load(QUENLAR_MACHINES_DIR "/faulty-server.xml");
     TotalMemoryDevice& faulty = Identify();

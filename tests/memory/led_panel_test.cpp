@@ -9,9 +9,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "framework/scope_exit.h"
 #include "framework/test_component.h"
 #include "host/errors.h"
 #include "host/machine/simulated/led_record.h"
@@ -144,6 +146,8 @@ protected:
     }
 
     Answer answer = &Truthfully;
+    /// Called at each warning, as the operator starts to watch.
+    std::function<void()> warned;
     std::vector<Asked> asked;
 
 private:
@@ -173,6 +177,7 @@ private:
         std::optional<std::string> value = "0";
         if (prompt.options.size() == 1) {
             self.machine->LookAtLedPanels();
+            if (self.warned) self.warned();
         } else {
             prompt.seen = self.Seen(prompt.text);
             value = self.answer(prompt.seen, prompt.options.size());
@@ -232,6 +237,56 @@ TEST_F(LedPanels, TheServerOffersTheTestAndPassesIt) {
     EXPECT_EQ(Run(*test).state, "passed");
 }
 
+/// How often the debug output told the panel going from dark to lit: what a person who reads it
+/// counts.
+unsigned int FlashesTold(const std::string& debugOutput, const std::string& panel) {
+    const std::string told = panel + " shows ";
+    unsigned int flashes = 0;
+    bool lit = false;
+    std::istringstream lines(debugOutput);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(told, 0) != 0) continue;
+        const bool now = line.find_first_not_of(". ", told.size()) != std::string::npos;
+        flashes += now && !lit ? 1 : 0;
+        lit = now;
+    }
+    return flashes;
+}
+
+// A person who runs a simulated machine counts the flashes that the debug output tells.
+TEST_F(LedPanels, APersonCanCountTheFlashesFromTheDebugOutput) {
+    const struct {
+        const char* machine;  // a file of machines/, or none for the two PCI panels
+        const char* panel;
+    } cases[] = {
+        {QUENLAR_MACHINES_DIR "/server.xml", "LED panel at ports 0xC00-0xC03"},
+        {"", "LED panel at PCI 0:0F.1"},
+    };
+    EnableDebugOutput(true);
+    const ScopeExit quiet{[] { EnableDebugOutput(false); }};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.panel);
+        if (*c.machine == '\0') {
+            Install("DraskenLedPanel", kPciPanels);
+        } else {
+            Load(c.machine);
+        }
+        warned = [] {
+            testing::internal::GetCapturedStderr();
+            testing::internal::CaptureStderr();
+        };
+        answer = [&](std::optional<unsigned int>, size_t options) {
+            const std::string debugOutput = testing::internal::GetCapturedStderr();
+            testing::internal::CaptureStderr();
+            return Truthfully(FlashesTold(debugOutput, c.panel), options);
+        };
+        testing::internal::CaptureStderr();
+        const Outcome outcome = RunLedTest("maxCycles='10'");
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(outcome.state, "passed") << outcome.errorTitle;
+    }
+}
+
 // Each leaves the first panel's green LED dark after the question, unless it is restored.
 TEST_F(LedPanels, AFailedRunEndsWithTheLedsAsTheyBegan) {
     const struct {
@@ -260,6 +315,57 @@ TEST_F(LedPanels, AFailedRunEndsWithTheLedsAsTheyBegan) {
         ASSERT_EQ(Questions().size(), 1u);
         EXPECT_EQ(ColourAskedAbout(Questions().front()->text), "Green");
         EXPECT_EQ(Shown(), before);
+    }
+}
+
+/// PCI panels of which one stops taking writes once armed, as the run restores it.
+class FailingPanel : public host::SimulatedMachine {
+public:
+    using SimulatedMachine::SimulatedMachine;
+
+    static constexpr int kFailingDevice = 0x0B;
+
+    void WritePciConfig(int bus, int device, int function, int offset, int width, uint32_t value) override {
+        if (armed && device == kFailingDevice) throw KelError("PCI configuration write refused", "", "");
+        SimulatedMachine::WritePciConfig(bus, device, function, offset, width, value);
+    }
+
+    bool armed = false;
+};
+
+// The panel that cannot be restored fails the run, whatever the operator answered, after the
+// other has been restored.
+TEST_F(LedPanels, APanelThatCannotBeRestoredFailsTheRun) {
+    const struct {
+        const char* name;
+        Answer answer;
+    } cases[] = {
+        {"counted right", &Truthfully},
+        {"Fail", [](std::optional<unsigned int>, size_t options) { return std::to_string(options - 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto played =
+            std::make_unique<FailingPanel>(WriteDescription(std::string("<machine ") + kMachineId + " factory='1'>" +
+                                                            Entry("DraskenLedPanel") + kPciPanels + "</machine>"));
+        FailingPanel& failing = *played;
+        Play(std::move(played));
+        const std::vector<LedPicture> before = Shown();
+        // After the amber question, or a Fail, nothing more is shown: what is written then
+        // restores the panels.
+        answer = [&](std::optional<unsigned int> seen, size_t options) {
+            std::optional<std::string> chosen = c.answer(seen, options);
+            failing.armed =
+                ColourAskedAbout(asked.back().text) == MemoryLedPanel::kAmber || chosen == std::to_string(options - 1);
+            return chosen;
+        };
+        const Outcome outcome = RunLedTest("");
+        EXPECT_EQ(outcome.state, "failed");
+        EXPECT_EQ(outcome.errorTitle, "PCI configuration write refused");
+        const std::vector<LedPicture> after = Shown();
+        ASSERT_EQ(after.size(), 2u);
+        EXPECT_NE(after[0], before[0]) << "the failing panel is left as the test switched it";
+        EXPECT_EQ(after[1], before[1]);
     }
 }
 

@@ -92,6 +92,7 @@ public:
     void Reboot() override {
         ++reboots;
         SimulatedMachine::Reboot();
+        if (completedTests) SimulatedMachine::SetVariable("VZTMTF", {*completedTests, 0});
     }
     /// The byte as the EEPROM holds it, whether or not it can be read.
     uint8_t StoredSpdByte(int board, int dimm, int offset) {
@@ -101,6 +102,8 @@ public:
     std::string refusedVariable;
     std::string keptVariable;
     std::set<int> unreadableSpd;
+    /// The mask of completed tests that the firmware reports after a reboot, in place of its own.
+    std::optional<uint8_t> completedTests;
     int reboots = 0;
 };
 
@@ -228,6 +231,33 @@ TEST_F(MemBist, GoesThroughTheRebootToTheFirmwaresVerdict) {
         EXPECT_EQ(Operator::questions.size(), 1u) << "the result run asks nothing";
         EXPECT_TRUE(SelfTestSetEmpty());
         EXPECT_EQ(Variable("VZTMTA"), std::vector<uint8_t>(9, 0));
+        StartOver();
+    }
+}
+
+// The arming run selects the Sequential test alone.
+TEST_F(MemBist, FailsOnlyOnASelectedTestThatDidNotComplete) {
+    const struct {
+        uint8_t completed;
+        const char* state;
+        const char* title;
+    } cases[] = {
+        {0x01, "passed", ""},
+        {0x3F, "passed", ""},  // every test, the selected one among them
+        {0x02, "failed", "Selected MEMBIST tests did not execute"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int{c.completed});
+        Play(kMachines + "/server.xml").completedTests = c.completed;
+        ASSERT_EQ(Run().state, "passed");
+        Restart();
+        const Outcome result = Run();
+        EXPECT_EQ(result.state, c.state);
+        EXPECT_EQ(result.title, c.title);
+        if (*c.title != '\0') {
+            EXPECT_THAT(result.description, HasSubstr("Tests that did not execute: Sequential\n"));
+        }
+        EXPECT_TRUE(SelfTestSetEmpty());
         StartOver();
     }
 }

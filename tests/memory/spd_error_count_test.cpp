@@ -27,15 +27,9 @@ constexpr int kSingleBitStatus = 177, kMultiBitStatus = 178, kSingleBitCount = 1
 constexpr int kFbSingleBitCount = 220;
 
 constexpr char kMismatch[] = "Error comparing SPD byte data.";
-constexpr char kWriteFailed[] = "Error writing SPD byte.; ";
-constexpr char kReadFailed[] = "Error reading SPD byte to confirm data.; ";
+constexpr char kWriteFailed[] = "Error writing SPD byte.";
+constexpr char kReadFailed[] = "Error reading SPD byte to confirm data.";
 constexpr char kClearBoth[] = "VerifyDimmSpdValue='0' SetDimmSpdSBE='1' SetDimmSpdMBE='1'";
-
-std::string Repeated(const std::string& text, int times) {
-    std::string all;
-    for (int i = 0; i < times; ++i) all += text;
-    return all;
-}
 
 /// One module, PROC 1 DIMM 2, whose SPD the resilient-memory driver hands over and which both
 /// ROM calls and the management controller reach.
@@ -117,13 +111,14 @@ TYPED_TEST(SpdErrorCounts, VerifyingFailsOnALoggedCountAndWritesNothing) {
     EXPECT_EQ(this->EepromByte(kSingleBitCount), 5);
 }
 
+// Such a byte is named once with its module, and claims no logged error.
 TYPED_TEST(SpdErrorCounts, AByteTheModuleDoesNotTakeFails) {
     ::Test& test = this->Install(kLoggedErrors, "writeProtected='1'");
     const Outcome outcome = this->Run(test, kClearBoth);
     EXPECT_EQ(outcome.state, "failed");
-    EXPECT_EQ(outcome.errorTitle, Repeated(kWriteFailed, 4));
-    for (const char* offset : {"B1", "B4", "B2", "B5"})
-        EXPECT_THAT(outcome.errorDescription, HasSubstr(std::string("offset=") + offset + ", actual=99"));
+    EXPECT_EQ(outcome.errorTitle, kWriteFailed);
+    EXPECT_THAT(outcome.errorDescription, HasSubstr(". Card=01, DIMM=02, offset=B1 B4 B2 B5, not written"));
+    EXPECT_THAT(outcome.errorDescription, Not(HasSubstr("Error Type")));
     EXPECT_EQ(this->EepromByte(kSingleBitCount), 5);
 }
 
@@ -131,8 +126,9 @@ TYPED_TEST(SpdErrorCounts, AByteThatCannotBeReadFailsAlsoWhenOnlyVerifying) {
     ::Test& test = this->InstallUnreachable(SpdData(kDdr2));
     const Outcome outcome = this->Run(test);
     EXPECT_EQ(outcome.state, "failed");
-    EXPECT_EQ(outcome.errorTitle, Repeated(kReadFailed, 4));
-    EXPECT_THAT(outcome.errorDescription, HasSubstr("offset=B5, actual=99"));
+    EXPECT_EQ(outcome.errorTitle, kReadFailed);
+    EXPECT_THAT(outcome.errorDescription, HasSubstr(". Card=01, DIMM=02, offset=B1 B4 B2 B5, not read"));
+    EXPECT_THAT(outcome.errorDescription, Not(HasSubstr("Error Type")));
 }
 
 TYPED_TEST(SpdErrorCounts, SkipsASocketWhoseSpdIsNotValid) {
@@ -245,6 +241,26 @@ TEST_F(SpdErrorCountVariants, AreOneTestWithThreeSwitches) {
 TEST_F(SpdErrorCountVariants, SurviveTheStateFile) {
     dimm_bench::ExpectStoredWithItsFailureCode<SetDimmSPDInfoTest>("SetDimmSPDInfoTest");
     dimm_bench::ExpectStoredWithItsFailureCode<SetDimmSPDInfoTestIpmi>("SetDimmSPDInfoTestIpmi");
+}
+
+// Without its management controller the server's clean modules cannot be read: each is named
+// once, and no logged error is claimed.
+TEST_F(SpdErrorCountVariants, OnTheServerWithoutIpmiNameEachUnreadModuleOnce) {
+    DescribeWhole(dimm_bench::Replaced(dimm_bench::ServerDescription(), "ipmi=\"1\"", "ipmi=\"0\""));
+    TotalMemoryDevice& server = Identify();
+    ::Test* test = server.FindTest("SetdimmspdinfoTest");
+    ASSERT_NE(test, nullptr);
+    const Outcome outcome = Run(*test);
+    EXPECT_EQ(outcome.state, "failed");
+    EXPECT_EQ(outcome.errorTitle, kReadFailed);
+    for (const char* module : {"Card=01, DIMM=01", "Card=01, DIMM=02", "Card=02, DIMM=01", "Card=02, DIMM=02"}) {
+        const std::string part = std::string(". ") + module + ", offset=DA DC DB DD, not read";
+        const size_t first = outcome.errorDescription.find(part);
+        EXPECT_NE(first, std::string::npos) << part;
+        EXPECT_EQ(outcome.errorDescription.find(module, first + part.size()), std::string::npos) << module;
+    }
+    EXPECT_THAT(outcome.errorDescription, Not(HasSubstr("Error Type")));
+    EXPECT_THAT(outcome.errorDescription, Not(HasSubstr("actual")));
 }
 
 TEST_F(SpdErrorCountVariants, PassOnTheServerAndClearTheFaultyServersLog) {

@@ -8,7 +8,8 @@
 class TotalMemoryDevice;
 
 /// Fails when a DIMM whose SPD can be read keeps an error log there that records a single-bit
-/// threshold or a multi-bit error; it does not exercise the memory.
+/// threshold or a multi-bit error, and when no DIMM's SPD can be read; it does not exercise the
+/// memory.
 class BitErrorTest : public Stored<BitErrorTest, Test> {
 public:
     BitErrorTest() = default;

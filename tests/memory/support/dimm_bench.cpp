@@ -1,6 +1,7 @@
 #include "memory/support/dimm_bench.h"
 
 #include <fstream>
+#include <iterator>
 
 #include "framework/test_component.h"
 #include "host/text.h"
@@ -24,6 +25,20 @@ std::string SpdData(uint8_t memoryType, std::initializer_list<std::pair<int, uin
     return text;
 }
 
+std::string ServerDescription() {
+    const std::string machines = QUENLAR_MACHINES_DIR;
+    std::ifstream file(machines + "/server.xml");
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return Replaced(text, "image=\"spd/", "image=\"" + machines + "/spd/");
+}
+
+std::string Replaced(std::string text, const std::string& what, const std::string& with) {
+    EXPECT_NE(text.find(what), std::string::npos) << what;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
 Bench::Bench() {
     memory_test::MakeCurrent(component);
 }
@@ -34,15 +49,27 @@ Bench::~Bench() {
 }
 
 host::SimulatedMachine& Bench::Describe(const std::string& attributes, const std::string& elements) {
-    std::ofstream(directory / "machine.xml") << "<machine " << attributes << ">" << elements << "</machine>";
-    return Load(directory / "machine.xml");
+    return DescribeWhole("<machine " + attributes + ">" + elements + "</machine>");
+}
+
+host::SimulatedMachine& Bench::DescribeWhole(const std::string& description) {
+    return Load(WriteDescription(description));
+}
+
+std::string Bench::WriteDescription(const std::string& description) const {
+    std::string file = directory / "machine.xml";
+    std::ofstream(file) << description;
+    return file;
 }
 
 host::SimulatedMachine& Bench::Load(const std::string& file) {
-    auto loaded = std::make_unique<host::SimulatedMachine>(file);
-    machine = loaded.get();
+    return Play(std::make_unique<host::SimulatedMachine>(file));
+}
+
+host::SimulatedMachine& Bench::Play(std::unique_ptr<host::SimulatedMachine> played) {
+    machine = played.get();
     mInstalled.reset();
-    mInstalled.emplace(std::move(loaded));
+    mInstalled.emplace(std::move(played));
     return *machine;
 }
 

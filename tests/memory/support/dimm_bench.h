@@ -31,6 +31,13 @@ std::string SpdData(uint8_t memoryType, std::initializer_list<std::pair<int, uin
 
 using memory_test::Outcome;
 
+/// The description of machines/server.xml, its SPD images named by absolute paths, so that a
+/// changed copy reads them from anywhere.
+std::string ServerDescription();
+/// The text with every occurrence of what replaced by with; a case that changes nothing is a
+/// fault in the case.
+std::string Replaced(std::string text, const std::string& what, const std::string& with);
+
 class Bench : public testing::Test {
 protected:
     Bench();
@@ -40,6 +47,12 @@ protected:
     host::SimulatedMachine& Describe(const std::string& attributes, const std::string& elements);
     /// Makes the machine of a description file the current one.
     host::SimulatedMachine& Load(const std::string& file);
+    /// Makes the machine of a whole description the current one.
+    host::SimulatedMachine& DescribeWhole(const std::string& description);
+    /// Writes the whole description into the working directory, for a machine to read.
+    std::string WriteDescription(const std::string& description) const;
+    /// Makes the machine, played from a description, the current one.
+    host::SimulatedMachine& Play(std::unique_ptr<host::SimulatedMachine> played);
     /// The total memory device that an id command builds on the current machine.
     TotalMemoryDevice& Identify();
 

@@ -27,7 +27,7 @@ void SimulatedLedPanels::Load(const DescriptionElement& element) {
         element.AllowAttributes({"device", "value"});
         const auto device = static_cast<int>(element.Number("device", kMaxPciDevice));
         const auto powerUp = static_cast<uint8_t>(element.Number("value", 0xFF, 0));
-        if (!mPciPanels.try_emplace(device, powerUp).second)
+        if (!mPciPanels.try_emplace(device, device, powerUp).second)
             element.Fail(strprintf("a panel at device %d is described twice", device));
         return;
     }
@@ -80,6 +80,11 @@ std::vector<LedPanelSighting> SimulatedLedPanels::Look() {
     for (auto& [device, panel] : mPciPanels) sightings.push_back(panel.Look());
     if (mPortPanel) sightings.push_back(mPortPanel->Look());
     return sightings;
+}
+
+void SimulatedLedPanels::Pass(unsigned int milliseconds) {
+    for (auto& [device, panel] : mPciPanels) panel.Pass(milliseconds);
+    if (mPortPanel) mPortPanel->Pass(milliseconds);
 }
 
 }  // namespace host

@@ -33,6 +33,8 @@ public:
     /// What someone watching saw on each panel since they last looked: the PCI panels in
     /// device order, then the port panel.
     std::vector<LedPanelSighting> Look();
+    /// Time passes on the machine's clock, while the panels show what they show.
+    void Pass(unsigned int milliseconds);
 
     static constexpr int kPciBus = 0, kPciFunction = 1, kLedRegister = 0x8A;
 

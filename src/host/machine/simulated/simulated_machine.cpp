@@ -192,6 +192,12 @@ bool SimulatedMachine::SetVariable(const std::string& name, const std::vector<ui
     return true;
 }
 
+void SimulatedMachine::Sleep(unsigned int milliseconds) {
+    mClock.Sleep(milliseconds);
+    const std::lock_guard<std::mutex> lock(mLock);
+    mLedPanels.Pass(milliseconds);
+}
+
 void SimulatedMachine::Reboot() {
     const std::lock_guard<std::mutex> lock(mLock);
     if (mFirmware.Present()) {

@@ -124,7 +124,9 @@
 // LED register's at power-up (default 0). <portLedPanel banks="00 81 00 FF"/> is the panel of
 // four banks of eight amber LEDs at the ports 0xC00 to 0xC03, a bit an LED, with each bank's
 // byte at power-up (default all dark). How the LEDs are wired is told in
-// simulated_pci_led_panel.h and simulated_port_led_panel.h.
+// simulated_pci_led_panel.h and simulated_port_led_panel.h. With debug output on, a panel tells
+// each picture that stays long enough to be seen, so that a person can count its flashes
+// (led_record.h).
 //
 // <ecc threshold="16"><corrected board="1" dimm="2"/></ecc> gives the firmware's ECC threshold,
 // which reads back what is set, and optionally a corrected error that it reports.
@@ -233,7 +235,7 @@ public:
     /// What someone watching the memory LED panels saw since they last looked, panel by panel.
     std::vector<LedPanelSighting> LookAtLedPanels();
 
-    void Sleep(unsigned int milliseconds) override { mClock.Sleep(milliseconds); }
+    void Sleep(unsigned int milliseconds) override;
     uint64_t Ticks() override { return mClock.Ticks(); }
     long ClockTime() override { return mClock.ClockTime(); }
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "host/text.h"
+
 namespace host {
 
 namespace {
@@ -71,8 +73,10 @@ std::array<uint8_t, SimulatedPciLedPanel::kLatches> PowerUpLatches(uint8_t power
 
 }  // namespace
 
-SimulatedPciLedPanel::SimulatedPciLedPanel(uint8_t powerUp)
-    : mRegister(powerUp), mLatches(PowerUpLatches(powerUp)), mRecord(Colours(), Picture()) {}
+SimulatedPciLedPanel::SimulatedPciLedPanel(int device, uint8_t powerUp)
+    : mRegister(powerUp),
+      mLatches(PowerUpLatches(powerUp)),
+      mRecord(strprintf("LED panel at PCI 0:%02X.1", static_cast<unsigned int>(device)), Colours(), Picture()) {}
 
 void SimulatedPciLedPanel::Write(uint8_t value) {
     const bool strobed = (value & kStrobe) != 0 && (mRegister & kStrobe) == 0;

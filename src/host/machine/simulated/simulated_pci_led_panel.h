@@ -14,13 +14,14 @@ namespace host {
 
 class SimulatedPciLedPanel {
 public:
-    /// The register powers up holding powerUp, whose latch holds its LED bits; the other
-    /// latches are dark.
-    explicit SimulatedPciLedPanel(uint8_t powerUp);
+    /// The panel behind function 1 of the device on bus 0. The register powers up holding
+    /// powerUp, whose latch holds its LED bits; the other latches are dark.
+    SimulatedPciLedPanel(int device, uint8_t powerUp);
 
     uint8_t Read() const { return mRegister; }
     void Write(uint8_t value);
     LedPanelSighting Look() { return mRecord.Look(); }
+    void Pass(unsigned int milliseconds) { mRecord.Pass(milliseconds); }
 
     static constexpr int kLatches = 4;
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "host/text.h"
+
 namespace host {
 
 namespace {
@@ -13,7 +15,9 @@ constexpr int kLeds = SimulatedPortLedPanel::kBanks * kLedsPerBank;
 }  // namespace
 
 SimulatedPortLedPanel::SimulatedPortLedPanel(const std::array<uint8_t, kBanks>& powerUp)
-    : mBanks(powerUp), mRecord(std::vector<std::string>(kLeds, "Amber"), Picture()) {}
+    : mBanks(powerUp),
+      mRecord(strprintf("LED panel at ports 0x%X-0x%X", kFirstPort, kFirstPort + kBanks - 1),
+              std::vector<std::string>(kLeds, "Amber"), Picture(), kLedsPerBank) {}
 
 void SimulatedPortLedPanel::Write(uint16_t port, uint8_t value) {
     mBanks[port - kFirstPort] = value;

@@ -20,6 +20,7 @@ public:
     uint8_t Read(uint16_t port) const { return mBanks[port - kFirstPort]; }
     void Write(uint16_t port, uint8_t value);
     LedPanelSighting Look() { return mRecord.Look(); }
+    void Pass(unsigned int milliseconds) { mRecord.Pass(milliseconds); }
 
 private:
     LedPicture Picture() const;

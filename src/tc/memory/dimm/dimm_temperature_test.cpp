@@ -1,7 +1,9 @@
 #include "memory/dimm/dimm_temperature_test.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "framework/scope_exit.h"
@@ -91,6 +93,11 @@ std::optional<uint16_t> ReadSensor(TamselController& controller, int channel, in
     return static_cast<uint16_t>(reading[0] << 8 | reading[1]);
 }
 
+/// How the output and the errors name a module: "DIMM = PROC 1 DIMM 1, ".
+std::string DimmText(const MemDevice& record) {
+    return Translate("DIMM") + " = " + record.deviceLocator + ", ";
+}
+
 }  // namespace
 
 DimmTemperatureTest::DimmTemperatureTest() = default;
@@ -149,25 +156,39 @@ bool DimmTemperatureTest::ProcessErrors() {
     if (endCard == start) ++endCard;
 
     TamselController& controller = SecureController();
+    std::set<const MemDevice*> walked;
+    int judged = 0;
     ForEachDimm(*mpMemoryDevice, *mpMemTestComp, start + 1LL, endCard + 1, [&](int board, const MemDevice& record) {
         mBoard = static_cast<uint8_t>(board);
         mDimm = static_cast<uint8_t>(record.moduleNumber);
-        CheckDimm(controller, record);
+        walked.insert(&record);
+        if (CheckDimm(controller, record)) ++judged;
     });
+    // The output accounts for every module, also for those on boards that the walk leaves out.
+    for (int i = 0; i < std::min(mpMemoryDevice->GetDeviceCount(), MemoryTestComponent::kMaxMemDevices); ++i) {
+        const MemDevice* record = mpMemTestComp->pMemDevices[i];
+        if (record != nullptr && record->sizeK != 0 && walked.count(record) == 0)
+            output << DimmText(*record) << Translate("not on a board that the driver counts") << "\n";
+    }
+    if (judged == 0) throw KelError(Translate("No DIMM temperature sensor could be read"), "", "");
     return true;
 }
 
-void DimmTemperatureTest::CheckDimm(TamselController& controller, const MemDevice& record) {
-    // A module that the board controller does not reach, or an empty socket.
-    if (record.i2cChannel == 0 || record.i2cAddress == 0 || record.sizeK == 0) return;
+bool DimmTemperatureTest::CheckDimm(TamselController& controller, const MemDevice& record) {
+    // An empty socket. The board controller numbers its channels from 0, so any channel counts.
+    if (record.sizeK == 0) return false;
+    const std::string dimm = DimmText(record);
+    if (record.i2cAddress == 0) {
+        output << dimm << Translate("no I2C address known") << "\n";
+        return false;
+    }
     const int channel = record.i2cChannel;
     const int sensor = static_cast<uint8_t>(record.i2cAddress - kSensorBelowEeprom);
-    const std::string dimm = Translate("DIMM") + " = " + record.deviceLocator + ", ";
     dbgprintf("quenl line %d, cardnum = %d \r\n", __LINE__, record.bankNumber - 1);
     const std::optional<uint16_t> word = ReadSensor(controller, channel, sensor);
     if (!word) {
         output << dimm << Translate("no temperature sensor answered") << "\n";
-        return;
+        return false;
     }
     const int temperature = WholeDegrees(*word);
     const std::string reading = Translate("actual temperature") +
@@ -181,4 +202,5 @@ void DimmTemperatureTest::CheckDimm(TamselController& controller, const MemDevic
     dbgprintf("quenl line %d, %s = %04X \n", __LINE__, (dimm + reading).c_str(),
               static_cast<unsigned int>(static_cast<uint16_t>(temperature)));
     output << dimm << reading << "\n";
+    return true;
 }

@@ -30,13 +30,15 @@ public:
     void SetParameters() override;
     bool DoRun(const XmlObject& command) override;
 
-    /// The walk over the DIMMs: true, or a KelError for the first that is out of range.
+    /// The walk over the DIMMs: true, or a KelError for the first that is out of range or
+    /// when no module's sensor was read.
     bool ProcessErrors();
     bool GetCardAndDimmCnt(int& cards, int& dimms, int& start);
 
 private:
-    /// Reads the DIMM's sensor and judges it; a sensor that does not answer is left out.
-    void CheckDimm(TamselController& controller, const MemDevice& record);
+    /// Reads the DIMM's sensor and judges it: true when it was judged. A module with a size
+    /// that is not judged says why in the output.
+    bool CheckDimm(TamselController& controller, const MemDevice& record);
 
     uint8_t mBoard = 0;
     uint8_t mDimm = 0;

@@ -132,7 +132,8 @@ bool MemBistTest::GetResultsFromRom() {
     const uint8_t records = membist::ReadVariable(membist::kResults)[0];
     // A memory error is the graver news, also when some tests did not run.
     if (records > 0) ProcessErrors();
-    if (selected != completed) ProcessIncompleteTestsError(selected, completed);
+    // A firmware may run more than was selected; only a selected test that did not complete counts.
+    if ((selected & ~static_cast<unsigned>(completed)) != 0) ProcessIncompleteTestsError(selected, completed);
     dbgprintf("quenl line %d, No memory errors found!\n", __LINE__);
     // Results left behind would pass the next run without the firmware having tested anything.
     if (!ClearEVs())

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <exception>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "framework/scope_exit.h"
 #include "host/errors.h"
 #include "host/random.h"
 #include "host/text.h"
@@ -89,16 +89,19 @@ std::optional<unsigned int> ChosenCount(const std::string& reply) {
     return position + 1;
 }
 
-// Called from a destructor, so it throws nothing: each panel is given back even when another
-// cannot be.
-void RestoreAll(const MemoryLedPanels& panels) noexcept {
+// Each panel is given back even when another cannot be; then the first that could not be fails
+// the run, since its LEDs still show the test's pattern.
+void RestoreAll(const MemoryLedPanels& panels) {
+    std::exception_ptr first;
     for (const auto& panel : panels) {
         try {
             panel->RestoreState();
         } catch (...) {
             dbgprintf("quenl line %d, a memory LED panel could not be restored\n", __LINE__);
+            if (!first) first = std::current_exception();
         }
     }
+    if (first) std::rethrow_exception(first);
 }
 
 }  // namespace
@@ -142,17 +145,27 @@ void MemoryLedPanelTest::SetParameters() {
 bool MemoryLedPanelTest::DoRun(const XmlObject&) {
     const MemoryLedPanels panels = MemoryLedPanel::FindMemoryLedPanels();
     if (panels.empty()) throw KelError(kNotSupported, "", "");
+    // Nothing is switched before every panel is saved, so a save that fails needs no restoring.
     for (const auto& panel : panels) panel->SaveState();
-    // However the run ends, a wrong count and a host error included, the LEDs end as they began.
-    const ScopeExit restore{[&] { RestoreAll(panels); }};
+    // However the run ends, a wrong count and a host error included, the LEDs end as they began;
+    // a panel that cannot be restored ends the run with its error.
+    try {
+        ShowColours(panels);
+    } catch (...) {
+        RestoreAll(panels);
+        throw;
+    }
+    RestoreAll(panels);
+    return true;
+}
 
+void MemoryLedPanelTest::ShowColours(const MemoryLedPanels& panels) {
     cRandomNumber random(static_cast<uint32_t>(TickTimer::GetCurrentTimeInTicks()));
     // The first panel speaks for all: a machine's panels are of one kind.
     const std::vector<std::string> colours = panels.front()->GetSupportedColors();
     if (colours.empty()) throw KelError(kNoColours, "", "");
     for (const std::string& colour : colours)
         ShowAndAsk(panels, colour, random.GetRandomNumber(maxCycles.GetValue() - 1) + 1);
-    return true;
 }
 
 void MemoryLedPanelTest::ShowAndAsk(const MemoryLedPanels& panels, const std::string& colour, unsigned int count) {

@@ -11,7 +11,8 @@
 class TotalMemoryDevice;
 
 /// Lights every panel's LEDs of each colour a random number of times, as flashes or as a walk,
-/// and fails at the first colour that the operator counts wrong. The panels end as they began.
+/// and fails at the first colour that the operator counts wrong. The panels end as they began,
+/// or the run fails with the error that kept one from it.
 class MemoryLedPanelTest : public Stored<MemoryLedPanelTest, Test> {  // CreateCopy, CopyFromPointer
 public:
     MemoryLedPanelTest() = default;
@@ -27,6 +28,8 @@ public:
     bool DoRun(const XmlObject& command) override;
 
 private:
+    /// Shows each colour of the first panel a random number of times, and asks after each.
+    void ShowColours(const MemoryLedPanels& panels);
     /// Shows the colour count times in the chosen pattern between the operator's two prompts,
     /// and throws unless the operator counted exactly that.
     void ShowAndAsk(const MemoryLedPanels& panels, const std::string& colour, unsigned int count);

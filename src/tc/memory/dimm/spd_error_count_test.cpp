@@ -20,8 +20,6 @@ constexpr long long kFirstBoard = 0, kEndBoard = 33;
 constexpr unsigned int kProgressPerDimm = 2, kDimmsWithProgress = 49;
 // The SPD's pauses after a write and after a read, in milliseconds.
 constexpr short kAfterWriteMs = 30, kAfterReadMs = 20;
-// What a failing byte shows when nothing could be read.
-constexpr int kUnreadValue = 99;
 
 using spd::kDdr2Log;
 using spd::kFullyBufferedLog;
@@ -82,7 +80,8 @@ bool SpdErrorCountTest::DoRun(const XmlObject&) {
 }
 
 bool SpdErrorCountTest::ProcessErrors() {
-    std::string errorText, detail;
+    std::string detail;
+    mMismatched = mAnyUnwritten = mAnyUnread = false;
     verifyOnly = VerifyDimmSpdValue.GetValue();
     // Verifying covers both groups, whatever the operator picked to clear.
     const bool singleBit = verifyOnly || SetDimmSpdSBE.GetValue();
@@ -99,14 +98,22 @@ bool SpdErrorCountTest::ProcessErrors() {
         // A socket whose SPD cannot be read may be empty: it is not judged.
         if (!mpMemoryDevice->GetDimmSPDInfo(onBoard - 1, dimm, &configuration, &record)) return;
         if (configuration.ulValidSPD == 0) return;
-        if (!ProcessDimm(configuration, singleBit, multiBit, errorText, detail)) failed = true;
+        if (!ProcessDimm(configuration, singleBit, multiBit, detail)) failed = true;
     });
-    if (failed) throw KelError(errorText, detail, "");
+    if (failed) throw KelError(ErrorTitle(), detail, "");
     return true;
 }
 
+std::string SpdErrorCountTest::ErrorTitle() const {
+    if (mMismatched) return Translate("Error comparing SPD byte data.") + GetReporting().mismatchSuffix;
+    std::string title;
+    if (mAnyUnwritten) title = Translate("Error writing SPD byte.");
+    if (mAnyUnread) title += (title.empty() ? "" : "; ") + Translate("Error reading SPD byte to confirm data.");
+    return title;
+}
+
 bool SpdErrorCountTest::ProcessDimm(const _RESMEM_DIMM_CONFIG& record, bool singleBit, bool multiBit,
-                                    std::string& errorText, std::string& detail) {
+                                    std::string& detail) {
     const spd::ErrorLogLayout& layout = LogLayout(record);
     const struct {
         uint8_t offset;
@@ -115,16 +122,20 @@ bool SpdErrorCountTest::ProcessDimm(const _RESMEM_DIMM_CONFIG& record, bool sing
                  {layout.singleBitCount, singleBit},
                  {layout.multiBitStatus, multiBit},
                  {layout.multiBitCount, multiBit}};
+    mUnwritten.clear();
+    mUnread.clear();
     bool passed = true;
     for (const auto& byte : bytes) {
         if (!byte.handled) continue;
         offset = byte.offset;
-        passed = SetSPDErrorCountAndStatus(errorText, detail) && passed;
+        passed = SetSPDErrorCountAndStatus(detail) && passed;
     }
+    AddOutOfReach(detail, mUnwritten, "not written");
+    AddOutOfReach(detail, mUnread, "not read");
     return passed;
 }
 
-bool SpdErrorCountTest::SetSPDErrorCountAndStatus(std::string& errorText, std::string& detail) {
+bool SpdErrorCountTest::SetSPDErrorCountAndStatus(std::string& detail) {
     const uint8_t expected = verifyOnly ? 0 : value;
     const auto trace = [&](int line, const char* what) {
         dbgprintf("quenl line %d, %s Board=%02X, DIMM=%02X, Offset=%02X, Value=%02X\n", line, what,
@@ -140,18 +151,19 @@ bool SpdErrorCountTest::SetSPDErrorCountAndStatus(std::string& errorText, std::s
         // The DIMM has just shown valid SPD: a byte that it does not take is a fault in it.
         if (!written) {
             dbgprintf("quenl line %d, Unable to Write SPD byte. Dimm may not be installed...\n\n", __LINE__);
-            errorText += Translate("Error writing SPD byte.") + "; ";
-            AddFailure(detail, kUnreadValue);
+            mUnwritten.push_back(offset);
+            mAnyUnwritten = true;
             return false;
         }
     }
 
+    // A byte that cannot be read was not judged: it fails, and claims no logged error.
     const std::optional<uint8_t> read = ReadLogByte();
     SleepMS(kAfterReadMs);
     if (!read) {
         dbgprintf("quenl line %d, Unable to Read SPD byte Board...\n", __LINE__);
-        errorText += Translate("Error reading SPD byte to confirm data.") + "; ";
-        AddFailure(detail, kUnreadValue);
+        mUnread.push_back(offset);
+        mAnyUnread = true;
         return false;
     }
     const uint8_t compared = IsOneOf(kStatusBytes, offset) ? *read & GetReporting().statusMask : *read;
@@ -160,9 +172,8 @@ bool SpdErrorCountTest::SetSPDErrorCountAndStatus(std::string& errorText, std::s
               static_cast<unsigned int>(offset), static_cast<unsigned int>(expected), static_cast<unsigned int>(*read));
     if (compared == expected) return true;
     TraceMiscompare(compared);
-    // A mismatch names the run's failure, whatever failed before it.
-    errorText = Translate("Error comparing SPD byte data.") + GetReporting().mismatchSuffix;
-    AddFailure(detail, compared);
+    mMismatched = true;
+    AddMismatch(detail, compared);
     return false;
 }
 
@@ -170,15 +181,28 @@ void SpdErrorCountTest::TraceMiscompare(uint8_t) const {
     dbgprintf("quenl line %d, Error - Miscompare on Read Operation!\n", __LINE__);
 }
 
-void SpdErrorCountTest::AddFailure(std::string& detail, int shown) const {
+std::string SpdErrorCountTest::ModuleText() const {
+    return ". " + Translate("Card") + "=" + strprintf("%02d, ", board) + Translate("DIMM") + "=" +
+           strprintf("%02d, ", dimm);
+}
+
+void SpdErrorCountTest::AddMismatch(std::string& detail, int shown) const {
     const Reporting& reporting = GetReporting();
     if (reporting.namesErrorType) {
         const char* errorType = IsOneOf(kSingleBitBytes, offset) ? "Correctable error threshold exceeded"
                                                                  : "An Uncorrectable error occurred";
         detail += Translate("Error Type") + "=" + Translate(errorType);
     }
-    detail += ". " + Translate("Card") + "=" + strprintf("%02d, ", board) + Translate("DIMM") + "=" +
-              strprintf("%02d, ", dimm) + Translate("offset") + "=" +
-              strprintf("%02X, ", static_cast<unsigned int>(offset)) + Translate("actual") + "=" +
-              strprintf("%02d", shown) + reporting.shownSuffix;
+    detail += ModuleText() + Translate("offset") + "=" + strprintf("%02X, ", static_cast<unsigned int>(offset)) +
+              Translate("actual") + "=" + strprintf("%02d", shown) + reporting.shownSuffix;
+}
+
+// ". Card=01, DIMM=02, offset=B1 B4 B2 B5, not read": the module once, with every byte of it.
+void SpdErrorCountTest::AddOutOfReach(std::string& detail, const std::vector<uint8_t>& offsets,
+                                      const char* what) const {
+    if (offsets.empty()) return;
+    std::string listed;
+    for (const uint8_t each : offsets)
+        listed += strprintf("%s%02X", listed.empty() ? "" : " ", static_cast<unsigned int>(each));
+    detail += ModuleText() + Translate("offset") + "=" + listed + ", " + Translate(what);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/parameter.h"
 #include "host/hardware.h"
@@ -18,7 +19,8 @@ class TotalMemoryDevice;
 
 /// Verifies that the single-bit and multi-bit error counts and statuses in every readable
 /// DIMM's SPD are 0, or clears the groups the operator picks and verifies the writes. One
-/// KelError at the end names every byte that failed.
+/// KelError at the end names every byte that holds an error, and once for each module the bytes
+/// that could not be written or read.
 class SpdErrorCountTest : public CodedTest {
 public:
     SpdErrorCountTest();
@@ -34,12 +36,13 @@ public:
     void SetParameters() override;
     bool DoRun(const XmlObject& command) override;
 
-    /// The walk: true, or a KelError whose title is the error text and whose description
-    /// holds one part for each byte that failed.
+    /// The walk: true, or a KelError whose title says what failed and whose description holds
+    /// a part for each byte that read back wrong and for each module with bytes out of reach.
     bool ProcessErrors();
-    /// Verifies the byte in hand, first writing it unless only verifying; false when it fails,
-    /// with the reason added to the error text and the byte to the detail.
-    bool SetSPDErrorCountAndStatus(std::string& errorText, std::string& detail);
+    /// Verifies the byte in hand, first writing it unless only verifying; false when it fails.
+    /// A byte that read back wrong is added to the detail; one that could not be written or
+    /// read is kept for its module's part.
+    bool SetSPDErrorCountAndStatus(std::string& detail);
 
 protected:
     /// How a variant words and compares what it reads.
@@ -73,8 +76,19 @@ protected:
 
 private:
     /// Visits the chosen bytes of one DIMM; false when any of them failed.
-    bool ProcessDimm(const _RESMEM_DIMM_CONFIG& record, bool singleBit, bool multiBit, std::string& errorText,
-                     std::string& detail);
-    /// Adds the failing byte in hand to the detail, showing the value.
-    void AddFailure(std::string& detail, int shown) const;
+    bool ProcessDimm(const _RESMEM_DIMM_CONFIG& record, bool singleBit, bool multiBit, std::string& detail);
+    /// ". Card=01, DIMM=02, ": the module in hand.
+    std::string ModuleText() const;
+    /// Adds the byte in hand, which read back other than 0, to the detail, showing the value.
+    void AddMismatch(std::string& detail, int shown) const;
+    /// Adds the module in hand's bytes that could not be reached, if any, to the detail.
+    void AddOutOfReach(std::string& detail, const std::vector<uint8_t>& offsets, const char* what) const;
+    /// The title of the run's error: a byte that read back wrong is the news, else what could
+    /// not be done.
+    std::string ErrorTitle() const;
+
+    // The module in hand's bytes that could not be written, and those that could not be read.
+    std::vector<uint8_t> mUnwritten, mUnread;
+    // What failed in the run so far.
+    bool mMismatched = false, mAnyUnwritten = false, mAnyUnread = false;
 };
