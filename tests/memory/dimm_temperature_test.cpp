@@ -218,6 +218,12 @@ TEST_F(DimmTemperature, PassesOnTheServerAndNamesTheHotModules) {
     const Outcome hotProc1 = Run(*hotServer.Tests().back());
     EXPECT_EQ(hotProc1.errorTitle, kOutOfRange);
     EXPECT_THAT(hotProc1.errorDescription, HasSubstr("DIMM = PROC 1 DIMM 1, "));
+    // A hot module does not end the walk: the others are read and shown too.
+    EXPECT_EQ(hotProc1.output,
+              "DIMM = PROC 1 DIMM 1, actual temperature 95 - Bus:Address 00:30\n"
+              "DIMM = PROC 1 DIMM 2, actual temperature 30 - Bus:Address 00:32\n"
+              "DIMM = PROC 2 DIMM 1, actual temperature 33 - Bus:Address 01:30\n"
+              "DIMM = PROC 2 DIMM 2, actual temperature 32 - Bus:Address 01:32\n");
 
     Load(QUENLAR_MACHINES_DIR "/faulty-server.xml");
     TotalMemoryDevice& faulty = Identify();

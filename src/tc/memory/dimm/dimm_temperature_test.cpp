@@ -158,11 +158,14 @@ bool DimmTemperatureTest::ProcessErrors() {
     TamselController& controller = SecureController();
     std::set<const MemDevice*> walked;
     int judged = 0;
+    // Every module is read before the verdict, so that the output shows each one's temperature;
+    // the error names the first that is out of range.
+    std::optional<KelError> outOfRange;
     ForEachDimm(*mpMemoryDevice, *mpMemTestComp, start + 1LL, endCard + 1, [&](int board, const MemDevice& record) {
         mBoard = static_cast<uint8_t>(board);
         mDimm = static_cast<uint8_t>(record.moduleNumber);
         walked.insert(&record);
-        if (CheckDimm(controller, record)) ++judged;
+        if (CheckDimm(controller, record, outOfRange)) ++judged;
     });
     // The output accounts for every module, also for those on boards that the walk leaves out.
     for (int i = 0; i < std::min(mpMemoryDevice->GetDeviceCount(), MemoryTestComponent::kMaxMemDevices); ++i) {
@@ -170,11 +173,13 @@ bool DimmTemperatureTest::ProcessErrors() {
         if (record != nullptr && record->sizeK != 0 && walked.count(record) == 0)
             output << DimmText(*record) << Translate("not on a board that the driver counts") << "\n";
     }
+    if (outOfRange) throw *outOfRange;
     if (judged == 0) throw KelError(Translate("No DIMM temperature sensor could be read"), "", "");
     return true;
 }
 
-bool DimmTemperatureTest::CheckDimm(TamselController& controller, const MemDevice& record) {
+bool DimmTemperatureTest::CheckDimm(TamselController& controller, const MemDevice& record,
+                                    std::optional<KelError>& outOfRange) {
     // An empty socket. The board controller numbers its channels from 0, so any channel counts.
     if (record.sizeK == 0) return false;
     const std::string dimm = DimmText(record);
@@ -197,7 +202,8 @@ bool DimmTemperatureTest::CheckDimm(TamselController& controller, const MemDevic
     if (temperature < mMinDimmTemp || temperature > mMaxDimmTemp) {
         const std::string range =
             Translate("expected temperature range") + strprintf(" %02d - %02d, ", mMinDimmTemp, mMaxDimmTemp);
-        throw KelError(Translate("Error DIMM Temperature out of range"), ": " + dimm + range + reading, "");
+        if (!outOfRange)
+            outOfRange.emplace(Translate("Error DIMM Temperature out of range"), ": " + dimm + range + reading, "");
     }
     dbgprintf("quenl line %d, %s = %04X \n", __LINE__, (dimm + reading).c_str(),
               static_cast<unsigned int>(static_cast<uint16_t>(temperature)));

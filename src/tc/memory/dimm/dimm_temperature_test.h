@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "framework/numeric_parameter.h"
+#include "host/errors.h"
 #include "host/xml.h"
 #include "memory/coded_test.h"
 
@@ -30,15 +32,15 @@ public:
     void SetParameters() override;
     bool DoRun(const XmlObject& command) override;
 
-    /// The walk over the DIMMs: true, or a KelError for the first that is out of range or
-    /// when no module's sensor was read.
+    /// The walk over the DIMMs, each read and given its output line: true, or a KelError for the
+    /// first that is out of range or when no module's sensor was read.
     bool ProcessErrors();
     bool GetCardAndDimmCnt(int& cards, int& dimms, int& start);
 
 private:
     /// Reads the DIMM's sensor and judges it: true when it was judged. A module with a size
-    /// that is not judged says why in the output.
-    bool CheckDimm(TamselController& controller, const MemDevice& record);
+    /// that is not judged says why in the output; the first out of range is kept in outOfRange.
+    bool CheckDimm(TamselController& controller, const MemDevice& record, std::optional<KelError>& outOfRange);
 
     uint8_t mBoard = 0;
     uint8_t mDimm = 0;
