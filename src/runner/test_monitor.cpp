@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <iostream>
 
+#include "results_output.h"
 #include "runner_error.h"
 
 namespace {
@@ -68,6 +68,11 @@ std::optional<std::string> TestMonitor::Run(const PlannedTest& test) {
     ended();
     PrintReply(reply);
     return reply;
+}
+
+bool TestMonitor::CancelSent() {
+    const std::lock_guard lock(mCancelMutex);
+    return mCancelSent;
 }
 
 void TestMonitor::Progress(const XmlObject& update) {
@@ -149,5 +154,5 @@ void TestMonitor::EnsureCanceled(const PlannedTest& test) {
 void TestMonitor::PrintReply(const std::string& reply) {
     if (!mXml) return;
     const std::lock_guard lock(mOutput);
-    std::cout << reply << std::endl;
+    PrintXml(reply);
 }

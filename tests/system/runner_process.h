@@ -69,6 +69,9 @@ inline std::vector<std::optional<uid_t>> Users() {
     return users;
 }
 
+/// Where the runner's standard output goes.
+enum class Output { file, full, closed };
+
 /// How the runner is started besides its arguments.
 struct Start {
     std::string input;
@@ -79,6 +82,8 @@ struct Start {
     /// Standard input stays open after the input, as a terminal's does while nobody types, until
     /// the runner ends.
     bool inputHeldOpen = false;
+    /// A file of the working directory, a full disk (/dev/full), or none open at all.
+    Output output = Output::file;
 };
 
 class RunnerTest : public testing::Test {
@@ -132,12 +137,14 @@ protected:
             // Only what is safe between fork and exec in a threaded process.
             if (chdir(directory.c_str()) != 0) _exit(126);
             const int in = start.inputHeldOpen ? held[0] : open("stdin", O_RDONLY);
-            const int out = open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            const int out = start.output == Output::full ? open("/dev/full", O_WRONLY)
+                                                         : open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0666);
             const int err = open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0666);
             if (in < 0 || out < 0 || err < 0) _exit(126);
             dup2(in, STDIN_FILENO);
             dup2(out, STDOUT_FILENO);
             dup2(err, STDERR_FILENO);
+            if (start.output == Output::closed) close(STDOUT_FILENO);
             if (start.user && (setgid(*start.user) != 0 || setuid(*start.user) != 0)) _exit(126);
             execve(kRunner.c_str(), argv.data(), envp.data());
             _exit(127);
