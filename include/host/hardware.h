@@ -22,6 +22,9 @@ bool dvmIsIpmiAvailable();
 /// The SMBIOS structures: <structure type handle name caption> with <property name caption value
 /// raw/> children; large numbers are written in hexadecimal with a trailing H.
 std::string dvmGetSmbiosInfo();
+/// The device locator of the one memory device that the SMBIOS holds where the firmware lists no
+/// memory and the kernel's figures stand in: it stands for the whole memory, not for a module.
+inline constexpr char kKernelMemoryLocator[] = "System memory (reported by the kernel, not by the firmware)";
 /// The system configuration database.
 XmlObject dvmGetSysConfXml();
 /// The PCI functions: <structure> elements with the properties vendorId, deviceId (four hex

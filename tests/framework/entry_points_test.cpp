@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "framework/reply_stack.h"
 #include "framework/support/minimal_component.h"
 #include "host/errors.h"
+#include "host/machine/machine.h"
 #include "host/text.h"
 #include "host/xml.h"
 #include "quenlar/quenlar.h"
@@ -19,6 +26,36 @@ char* Callback(const char* event) {
     if (onEvent) onEvent(event);
     return nullptr;
 }
+
+// A machine in the factory, running from the diagnostics medium, where a failed run leaves its
+// failure version file; the working directory is one of its own for as long as it is installed.
+class FactoryMedium : public host::Machine {
+public:
+    std::string SmbiosXml() override { return ""; }
+    bool IsFactory() override { return true; }
+    bool IsDiagsCD() override { return true; }
+};
+
+class InstalledFactoryMedium {
+public:
+    InstalledFactoryMedium() : mHome(std::filesystem::current_path()) {
+        char pattern[] = "/tmp/entry-points-XXXXXX";
+        directory = mkdtemp(pattern);
+        std::filesystem::current_path(directory);
+        mPrevious = host::InstallMachine(std::make_unique<FactoryMedium>());
+    }
+    ~InstalledFactoryMedium() {
+        host::InstallMachine(std::move(mPrevious));
+        std::filesystem::current_path(mHome);
+        std::filesystem::remove_all(directory);
+    }
+
+    std::filesystem::path directory;
+
+private:
+    std::filesystem::path mHome;
+    std::unique_ptr<host::Machine> mPrevious;
+};
 
 class EntryPoints : public testing::Test {
 protected:
@@ -122,6 +159,55 @@ TEST_F(EntryPoints, AnswerACommandFromInsideTheCallbackWithAnErrorButRunACancell
     EXPECT_TRUE(initializeRefused);
     EXPECT_EQ(result.GetAttributeValue(xmldef::currentState, ""), xmldef::canceled);
     EXPECT_NE(pTestComponent->FindDevice("minimal0"), nullptr);
+}
+
+// The host's second thread sends cancelTest once the test shows it is under way. A canceled run
+// is no failure, on whichever try the cancellation came, also when the test stops with an error.
+TEST_F(EntryPoints, CancelFromASecondThreadEndsTheRunCanceledWithoutAFailureFile) {
+    const InstalledFactoryMedium factory;
+    StartWithCallback();
+    Execute("<id/>");
+    const struct {
+        const char* attributes;
+        const char* output;  // what the tries before the canceled one met
+    } cases[] = {
+        {"outcome='wait' retries='0'", ""},
+        {"outcome='wait'", ""},
+        {"outcome='stop' retries='0'", ""},
+        {"outcome='stop'", "Try 1: Minimal failure, Not yet the last try\n"},
+        {"outcome='stop' retries='2'",
+         "Try 1: Minimal failure, Not yet the last try\nTry 2: Minimal failure, Not yet the last try\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        std::atomic<bool> underWay = false;
+        onEvent = [&](const char* event) {
+            const XmlObject update(event);
+            if (update.GetAttributeValue(xmldef::percentComplete, "") == "50") underWay = true;
+        };
+        std::thread host([&] {
+            while (!underWay) std::this_thread::yield();
+            const XmlObject reply = Execute("<cancelTest device='minimal0' test='minimalTest'/>");
+            EXPECT_EQ(reply.GetAttributeValue(xmldef::status, ""), "Success");
+        });
+        const XmlObject result =
+            Execute((std::string("<runTest device='minimal0' test='minimalTest' component='libquenlar.so' ") +
+                     c.attributes + "/>")
+                        .c_str());
+        host.join();
+        EXPECT_EQ(result.GetAttributeValue(xmldef::currentState, ""), xmldef::canceled);
+        EXPECT_EQ(result.FindFirstMatch(xmldef::error, ""), nullptr);
+        ASSERT_NE(result.FindFirstMatch(xmldef::output, ""), nullptr);
+        EXPECT_EQ(result.FindFirstMatch(xmldef::output, "")->GetContent(), c.output);
+        EXPECT_FALSE(std::filesystem::exists(factory.directory / "libquenlar.so.failure.version"));
+    }
+
+    // The same host and modes leave the file after a run that failed.
+    onEvent = nullptr;
+    const XmlObject failed =
+        Execute("<runTest device='minimal0' test='minimalTest' component='libquenlar.so' outcome='fail'/>");
+    EXPECT_EQ(failed.GetAttributeValue(xmldef::currentState, ""), xmldef::failed);
+    EXPECT_TRUE(std::filesystem::exists(factory.directory / "libquenlar.so.failure.version"));
 }
 
 }  // namespace

@@ -58,32 +58,22 @@ TEST(ValueExpression, EvaluatesInEachValueType) {
         {"2*(3+4)", 14, 14, 14},
         {"((2+3)*4)", 20, 20, 20},
         {"(1+(2*(3+4)))*2-1", 29, 29, 29},
-        {"()", 0, 0, 0},
         {" 1 + 2 ", 3, 3, 3},
-        {"\t7", 7, 7, 7},
         {"", 0, 0, 0},
         {"   ", 0, 0, 0},
         {"MAX", 1000, 1000, 1000},
         {"MIN", 3, 3, 3},
         {"MAX-MIN*2", 994, 994, 994},
-        {"max", 0, 0, 0},
         {"4K", 4096, 4096, 4096},
         {"4M", 4 << 20, 4u << 20, 4ull << 20},
         {"1G+1", (1 << 30) + 1, (1u << 30) + 1, (1ull << 30) + 1},
-        {"4G", 0, 0, 4ull << 30},
-        {"2G", INT_MIN, 1u << 31, 2ull << 30},
-        {"4k", 4, 4, 4},
+        {"1G*2", INT_MIN, 1u << 31, 2ull << 30},
         {"0x1F", 31, 31, 31},
         {"0xff", 255, 255, 255},
-        {"0X10", 0, 0, 0},
-        {"0x10K", 0, 0, 0},
-        {"12abc", 12, 12, 12},
-        {"1.5G", 1 << 30, 1u << 30, 1ull << 30},
-        {"7)", 7, 7, 7},
-        {"(5))", 5, 5, 5},
-        {"2(3)", 2, 2, 2},
-        {"-5", -5, UINT_MAX - 4, ULLONG_MAX - 4},
         {"0-1", -1, UINT_MAX, ULLONG_MAX},
+        {"-5", -5, UINT_MAX - 4, ULLONG_MAX - 4},
+        {"+5", 5, 5, 5},
+        {"-(2+3)*2", -10, UINT_MAX - 9, ULLONG_MAX - 9},
         {"(0-7)/2", -3, (UINT_MAX - 6) / 2, (ULLONG_MAX - 6) / 2},
         {"65536*65536", 0, 0, 1ull << 32},
         {"2147483647+1", INT_MIN, 1u << 31, 1ull << 31},
@@ -105,10 +95,25 @@ TEST(ValueExpression, ReadsNumbersUpToTheLargestOfTheirType) {
     EXPECT_EQ(Evaluate<int>(Nested(64)), 1);
 }
 
+// Read in part, each would be the number that it begins with: 4g would be 4, 1.5G 1G.
+TEST(ValueExpression, RefusesANumberNotWrittenWholeWithTheRangeError) {
+    for (const char* text :
+         {"4g",  "1.5G",    "256MB", "4MM", "12abc", "1e6",  "0X10", "0x", "0x10K", "0xG", "K", "max",
+          "Max", "MAXIMUM", "\t7",   "7)",  "(5))",  "2(3)", "()",   "5-", "2**3",  "--5", "-", "2*-3"}) {
+        const std::string refused = std::string("You entered ") + text + ", please enter a value between 3 and 1000";
+        EXPECT_EQ(EvaluationRefusal<int>(text), refused) << text;
+        EXPECT_EQ(EvaluationRefusal<unsigned int>(text), refused) << text;
+        EXPECT_EQ(EvaluationRefusal<unsigned long long>(text), refused) << text;
+    }
+}
+
 TEST(ValueExpression, RefusesWhatNoValueOfTheTypeCanStandFor) {
     const std::string malformed = "Malformed expression, Check your parenthesis.";
     const std::string divide = "Please don't divide by zero.";
     const std::string tooDeep = "Parentheses are nested more than 64 deep.";
+    const auto range = [](const std::string& text) {
+        return "You entered " + text + ", please enter a value between 3 and 1000";
+    };
     const struct {
         std::string text;
         std::string asInt;
@@ -118,15 +123,16 @@ TEST(ValueExpression, RefusesWhatNoValueOfTheTypeCanStandFor) {
         {"(", malformed, malformed},
         {"(1)+(2", malformed, malformed},
         {"8/(2-2)", divide, divide},
-        {"5/", divide, divide},
-        {"2147483648", "The number 2147483648 is larger than 2147483647.", "accepted"},
-        {"4294967296", "The number 4294967296 is larger than 2147483647.",
-         "The number 4294967296 is larger than 4294967295."},
-        {"0x80000000", "The number 0x80000000 is larger than 2147483647.", "accepted"},
-        {"0x100000000", "The number 0x100000000 is larger than 2147483647.",
-         "The number 0x100000000 is larger than 4294967295."},
-        {"4294967296K", "The number 4294967296 is larger than 2147483647.",
-         "The number 4294967296 is larger than 4294967295."},
+        {"5/", range("5/"), range("5/")},
+        {"2147483648", range("2147483648"), "accepted"},
+        {"4294967296", range("4294967296"), range("4294967296")},
+        {"0x80000000", range("0x80000000"), "accepted"},
+        {"0x100000000", range("0x100000000"), range("0x100000000")},
+        // A suffix does not shift a number out of its type.
+        {"2G", range("2G"), "accepted"},
+        {"4G", range("4G"), range("4G")},
+        {"2097152K", range("2097152K"), "accepted"},
+        {"4294967296K", range("4294967296K"), range("4294967296K")},
         {"(0-2147483647-1)/(0-1)", "-2147483648 divided by -1 is larger than 2147483647.", "accepted"},
         {Nested(65), tooDeep, tooDeep},
         {Nested(10000), tooDeep, tooDeep},
@@ -136,8 +142,9 @@ TEST(ValueExpression, RefusesWhatNoValueOfTheTypeCanStandFor) {
         EXPECT_EQ(EvaluationRefusal<int>(c.text), c.asInt) << c.text.substr(0, 40);
         EXPECT_EQ(EvaluationRefusal<unsigned int>(c.text), c.asUnsigned) << c.text.substr(0, 40);
     }
-    EXPECT_EQ(EvaluationRefusal<unsigned long long>("18446744073709551616"),
-              "The number 18446744073709551616 is larger than 18446744073709551615.");
+    EXPECT_EQ(EvaluationRefusal<unsigned long long>("18446744073709551616"), range("18446744073709551616"));
+    EXPECT_EQ(EvaluationRefusal<unsigned long long>("17179869184G"), range("17179869184G"));
+    EXPECT_EQ(Evaluate<unsigned long long>("17179869183G"), 17179869183ull << 30);
 }
 
 TEST(ValueExpression, GroupTakesItsOperandsFromTheTokenizerAndLeavesTheNextOperator) {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/hardware_fault.h"
 #include "framework/parameter.h"
 #include "framework/support/range_refusal.h"
 #include "host/errors.h"
@@ -94,35 +95,46 @@ TEST_F(TestRun, RangeErrorIsTheHostsAndComesBeforeTheTestDeclaresItself) {
     EXPECT_EQ(test.calls, 1);
 }
 
+// A pass after a retry shows in its output what the tries before it met; a fault of the hardware
+// is not tried again.
 TEST_F(TestRun, OutcomeFollowsTheTriesOfTheBody) {
     struct Outcome {
         bool passed;
         const char* thrown;  // a KelError with this title, instead of returning
+        bool fault = false;  // thrown as a HardwareFault
     };
+    constexpr char kNoted[] = "Try 1: Missing Error Description\n";
+    constexpr char kFirstNoted[] = "Try 1: First, what it met\n";
     const struct {
         const char* label;
         std::vector<Outcome> tries;
         const char* state;
         const char* error;
+        const char* output;
     } cases[] = {
-        {"passes at once", {{true, nullptr}}, xmldef::passed, "(none)"},
-        {"passes on the retry", {{false, nullptr}, {true, nullptr}}, xmldef::passed, "(none)"},
-        {"fails twice", {{false, nullptr}, {false, nullptr}}, xmldef::failed, kMissing},
-        {"throws, then passes", {{false, "First"}, {true, nullptr}}, xmldef::passed, "(none)"},
-        {"returns false, then throws", {{false, nullptr}, {false, "Second"}}, xmldef::failed, "Second"},
-        {"throws, then returns false", {{false, "First"}, {false, nullptr}}, xmldef::failed, kMissing},
+        {"passes at once", {{true, nullptr}}, xmldef::passed, "(none)", ""},
+        {"passes on the retry", {{false, nullptr}, {true, nullptr}}, xmldef::passed, "(none)", kNoted},
+        {"fails twice", {{false, nullptr}, {false, nullptr}}, xmldef::failed, kMissing, kNoted},
+        {"throws, then passes", {{false, "First"}, {true, nullptr}}, xmldef::passed, "(none)", kFirstNoted},
+        {"returns false, then throws", {{false, nullptr}, {false, "Second"}}, xmldef::failed, "Second", kNoted},
+        {"throws, then returns false", {{false, "First"}, {false, nullptr}}, xmldef::failed, kMissing, kFirstNoted},
+        {"fault on the first try", {{false, "Stuck bit", true}}, xmldef::failed, "Stuck bit", ""},
+        {"fault on the retry", {{false, nullptr}, {false, "Stuck bit", true}}, xmldef::failed, "Stuck bit", kNoted},
     };
     for (const auto& c : cases) {
         test.calls = 0;
         test.body = [&](Scripted& self, const XmlObject&) {
             const Outcome& outcome = c.tries.at(self.calls - 1);
-            if (outcome.thrown != nullptr) throw KelError(outcome.thrown, "", "");
+            const KelError error(outcome.thrown != nullptr ? outcome.thrown : "", "what it met", "");
+            if (outcome.fault) throw HardwareFault(error);
+            if (outcome.thrown != nullptr) throw error;
             return outcome.passed;
         };
         const XmlObject result = RunWith();
         EXPECT_EQ(test.calls, static_cast<int>(c.tries.size())) << c.label;
         EXPECT_EQ(State(result), c.state) << c.label;
         EXPECT_EQ(ErrorKey(result), c.error) << c.label;
+        EXPECT_EQ(result.FindFirstMatch(xmldef::output, "")->GetContent(), c.output) << c.label;
     }
 }
 
@@ -296,6 +308,24 @@ TEST_F(TestRun, CancelCountsOnlyWhileTheRunGoesOn) {
         return true;
     };
     EXPECT_EQ(State(RunWith()), xmldef::canceled) << "even when the try passed";
+
+    // A body that stops with an error when it sees the cancellation, on its last try.
+    test.body = [](Scripted& self, const XmlObject&) -> bool {
+        self.Cancel();
+        throw KelError("Canceled", "", "");
+    };
+    for (const char* retries : {"retries=\"0\"", ""}) {
+        const XmlObject stopped = RunWith(retries);
+        EXPECT_EQ(State(stopped), xmldef::canceled) << retries;
+        EXPECT_EQ(ErrorOf(stopped), nullptr) << retries;
+    }
+
+    // What the hardware showed before the cancellation came is reported all the same.
+    test.body = [](Scripted& self, const XmlObject&) -> bool {
+        self.Cancel();
+        throw HardwareFault(KelError("Memory compare mismatch", "", ""));
+    };
+    EXPECT_EQ(ErrorKey(RunWith()), "Memory compare mismatch");
 }
 
 // Starts a thread: the host's second thread, sending cancelTest while the run goes on.

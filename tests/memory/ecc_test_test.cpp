@@ -70,6 +70,15 @@ TEST_F(EccTestRun, TheFirmwareAndThenTheChipsetNameTheDimm) {
     }
 }
 
+// The decoder clears the controller's log as it reads it, so a retry would find it clean.
+TEST_F(EccTestRun, AnErrorThatTheFirstTryReadIsNotRetriedAway) {
+    machine.LogEccErrorAt(kInSecondDimm);
+    const Outcome outcome = Run("eccTest", "");  // with the one retry a host gets by default
+    EXPECT_EQ(outcome.state, "failed");
+    EXPECT_EQ(outcome.errorTitle, kEcc);
+    EXPECT_THAT(outcome.errorDescription, HasSubstr("Board: 1, DIMM: 2"));
+}
+
 TEST_F(EccTestRun, TheEventLogReportsItsFirstEccEvent) {
     const struct {
         const char* what;

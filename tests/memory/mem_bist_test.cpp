@@ -275,8 +275,9 @@ TEST_F(MemBist, RebootsOnlyOnTheAnswerOk) {
         SCOPED_TRACE(refusal.value_or("no answer"));
         Operator::answer = refusal;
         const Outcome outcome = Run();
-        EXPECT_EQ(outcome.state, "failed");
-        EXPECT_EQ(outcome.title, "Cancel");
+        // The operator called the test off: that is no verdict on the memory.
+        EXPECT_EQ(outcome.state, "canceled");
+        EXPECT_EQ(outcome.title, "");
         EXPECT_EQ(machine->reboots, 0);
         EXPECT_TRUE(SelfTestSetEmpty());
         EXPECT_TRUE(Variable("VZTMTA").empty());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/errors.h"
+#include "host/hardware.h"
 #include "memory/mem_device.h"
 #include "memory/support/memory_machine.h"
 
@@ -26,22 +27,24 @@ constexpr uint64_t kGiB = uint64_t{1024} * 1024;  // in kilobytes
 class CompareError : public testing::Test {
 protected:
     CompareError() {
-        // Bank 1 holds two DIMMs whose first ranges overlap; the last record's second range is
-        // never consulted.
+        // Bank 1 holds two modules whose ranges overlap, as interleaved modules' do; the last
+        // record holds memory only in its second range.
         Add("Bank 0", "DIMM 1", 0, 1 * kGiB);
         Add("Bank 1", "DIMM 2", 1 * kGiB, 2 * kGiB);
         Add("Bank 1", "DIMM 3", 1 * kGiB, 3 * kGiB / 2);
         Add("", "", 3 * kGiB, 4 * kGiB);
         MemDevice& second = Add("Bank 9", "DIMM 9", 0, 0);
         second.hasSecondRange = 1;
-        second.startAddr1 = 0;
+        second.startAddr1 = 4 * kGiB;
         second.endAddr1 = 8 * kGiB;
     }
 
-    MemDevice& Add(const std::string& bank, const std::string& dimm, uint64_t startK, uint64_t endK) {
+    MemDevice& Add(const std::string& bank, const std::string& dimm, uint64_t startK, uint64_t endK,
+                   const std::string& locator = "") {
         auto& record = records.emplace_back(std::make_unique<MemDevice>());
         record->bankLocator = bank;
         record->dimmName = dimm;
+        record->deviceLocator = locator;
         record->startAddr0 = startK;
         record->endAddr0 = endK;
         table.push_back(record.get());
@@ -53,6 +56,9 @@ protected:
         int word = 0;
         return MemoryError(&word, expected, actual, "error from Address Algorithm\n", "Memory compare mismatch");
     }
+    std::string DimmsAt(uint64_t physical) {
+        return At(physical).GetFailingDimmString(table.data(), static_cast<int>(table.size()));
+    }
 
     FixedAddressMachine& machine = *new FixedAddressMachine;
     memory_test::InstalledMachine installed{std::unique_ptr<host::Machine>(&machine)};
@@ -61,21 +67,38 @@ protected:
     std::vector<MemDevice*> table;
 };
 
-TEST_F(CompareError, NamesEveryDimmWhoseFirstRangeHoldsTheAddress) {
+TEST_F(CompareError, NamesEveryModuleWhoseRangesHoldTheAddress) {
     const struct {
         uint64_t physical;
         const char* dimms;
     } cases[] = {
         {0x3FFFFFFF, "Bank 0 - DIMM 1"},
-        {0x40000000, "Bank 1 - DIMM 2Bank 1 - DIMM 3"},  // a range's first byte belongs to it
+        {0x40000000, "Bank 1 - DIMM 2 or Bank 1 - DIMM 3"},  // a range's first byte belongs to it
         {0x7FFFFFFF, "Bank 1 - DIMM 2"},
         {0x80000000, ""},  // its end does not
         {0xC0000000, " - "},
+        {0x100000000, "Bank 9 - DIMM 9"},
+        {0x200000000, ""},
         {~uint64_t{0}, ""},  // a frame that the kernel hides
     };
-    for (const auto& each : cases)
-        EXPECT_EQ(At(each.physical).GetFailingDimmString(table.data(), static_cast<int>(table.size())), each.dimms)
-            << std::hex << each.physical;
+    for (const auto& each : cases) EXPECT_EQ(DimmsAt(each.physical), each.dimms) << std::hex << each.physical;
+}
+
+TEST_F(CompareError, ANameThatAnotherModuleSharesComesWithTheFirmwaresLocator) {
+    Add("Bank 0", "DIMM 0", 8 * kGiB, 9 * kGiB, "ChannelA-DIMM0");
+    Add("Bank 0", "DIMM 0", 8 * kGiB, 9 * kGiB, "ChannelB-DIMM0");
+    Add("Bank 0", "DIMM 1", 9 * kGiB, 10 * kGiB, "");  // shares Bank 0 - DIMM 1, but has no locator to give
+    EXPECT_EQ(DimmsAt(0x200000000), "Bank 0 - DIMM 0 (ChannelA-DIMM0) or Bank 0 - DIMM 0 (ChannelB-DIMM0)");
+    EXPECT_EQ(DimmsAt(0x240000000), "Bank 0 - DIMM 1");
+}
+
+TEST_F(CompareError, TheKernelsStandInForTheFirmwareIsNoModule) {
+    table.clear();
+    Add("Bank 0", "DIMM 1", 0, 8 * kGiB, kKernelMemoryLocator);
+    EXPECT_EQ(DimmsAt(0x1000), "");
+    EXPECT_EQ(At(0x1000, 1, 2).GetKelError(table.data(), 1).GetDescription(),
+              "The firmware maps no memory module to this address, Failed address 0x1000, Expected 0x1, Actual 0x2,"
+              "Seed: 0");
 }
 
 TEST_F(CompareError, ReportsTheDimmAddressDataAndSeed) {
@@ -91,7 +114,9 @@ TEST_F(CompareError, ReportsTheDimmAddressDataAndSeed) {
     const MemoryError seeded(&word, 1, 2, "actual vs expected\n", (uint64_t{1} << 32) + 1);
     EXPECT_TRUE(seeded.errorType.empty());
     const KelError seededError = seeded.GetKelError(table.data(), 1);
-    EXPECT_EQ(seededError.GetDescription(), ", Failed address 0x200000000, Expected 0x1, Actual 0x2,Seed: 1");
+    EXPECT_EQ(seededError.GetDescription(),
+              "The firmware maps no memory module to this address, Failed address 0x200000000, Expected 0x1, "
+              "Actual 0x2,Seed: 1");
     EXPECT_EQ(seededError.GetDetail(), "1");
 }
 

@@ -136,7 +136,8 @@ TEST_F(Driver, SeesACancellationAtTheNextProgressPoint) {
         if (number == 2) test->Cancel();
     };
     const Outcome outcome = Run("endAddress='8M' chunkSize='1M'");
-    EXPECT_EQ(outcome.ErrorTitle(), "Canceled");
+    EXPECT_EQ(outcome.State(), xmldef::canceled);
+    EXPECT_EQ(outcome.ErrorTitle(), "");
     EXPECT_EQ(algorithm.sizes.size(), 4u);
     EXPECT_EQ(allocator.held, 0);
     EXPECT_EQ(allocator.closes, 1);
@@ -255,6 +256,31 @@ TEST_F(Driver, FailsOnAnEccErrorLoggedDuringTheRun) {
             EXPECT_THAT(outcome.ErrorText(), HasSubstr(each.expected)) << each.name;
         }
     }
+}
+
+// Tried again as a host asks by default: an error that is not the memory's is retried, and a pass
+// after it shows what the first try met; an ECC error is not retried away.
+TEST_F(Driver, RetriesAnErrorThatIsNotTheMemorysAndNoteItInTheOutput) {
+    MakeTest();
+    algorithm.onChunk = [](size_t number, std::byte*, size_t) {
+        if (number == 0) throw KelError("Bus timeout", "The chunk could not be reached", "");
+    };
+    XmlObject command("<runTest endAddress='2M' chunkSize='1M'/>");
+    const Outcome outcome(test->Run(command));
+    EXPECT_EQ(outcome.State(), xmldef::passed);
+    EXPECT_EQ(outcome.Output(), "Try 1: Bus timeout, The chunk could not be reached\nTested 2097152 of 2097152 bytes");
+}
+
+TEST_F(Driver, FailsOnAnEccErrorOfTheFirstTryThatTheRetryWouldNotSee) {
+    MakeTest();
+    machine.LogEccErrorAt(0x00801000);
+    algorithm.onChunk = [&](size_t number, std::byte*, size_t) {
+        if (number == 2) machine.ForgetEccLog();
+    };
+    XmlObject command("<runTest endAddress='2M' chunkSize='1M'/>");
+    const Outcome outcome(test->Run(command));
+    EXPECT_EQ(outcome.ErrorTitle(), "Error correction code");
+    EXPECT_EQ(algorithm.sizes.size(), 2u) << "tried again";
 }
 
 TEST_F(Driver, ReportsAnEccErrorBeforeTheMemoryThatWasNotTested) {

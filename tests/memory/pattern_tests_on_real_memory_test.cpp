@@ -13,6 +13,7 @@
 #include "host/text.h"
 #include "memory/private/address_algorithm.h"
 #include "memory/private/linux_user_space_allocator.h"
+#include "memory/private/march_algorithm.h"
 #include "memory/private/memory_test_framework.h"
 #include "memory/private/tested_words.h"
 #include "memory/support/component_run.h"
@@ -92,6 +93,31 @@ TEST_F(RealMemory, AddressTestPassesOverSixtyFourMebibytes) {
     EXPECT_EQ(SegmentsOfThisProcess(), 0);
 }
 
+// A size is taken only when every number in it is written whole; read in part, 4g would be a
+// pass over 4 bytes.
+TEST_F(RealMemory, EndAddressIsTakenOnlyWhenWrittenWhole) {
+    StartComponent();
+    Execute("<id/>");
+    for (const char* accepted : {"4M", "4096K", "4194304", "0x400000", "0x40000*16", "MIN+2M*2", " 4 M "}) {
+        const Outcome outcome(Execute(std::string("<runTest device='memory0' test='addressTest' endAddress='") +
+                                      accepted + "' retries='0'/>"));
+        EXPECT_EQ(outcome.State(), xmldef::passed) << accepted << ": " << outcome.ErrorText();
+        EXPECT_EQ(outcome.Output(), "Tested 4194304 of 4194304 bytes") << accepted;
+    }
+    for (const char* refused : {"256MB", "4g", "1.5G", "4m", "4MB", "4M)", "0X400000", "0x400000K", "4,194,304", "1e6",
+                                "-4M", "MAX+", "max", "9G", "99999999999999999999", "16777216G"}) {
+        const Outcome outcome(Execute(std::string("<runTest device='memory0' test='addressTest' endAddress='") +
+                                      refused + "' retries='0'/>"));
+        EXPECT_EQ(outcome.State(), xmldef::failed) << refused;
+        EXPECT_EQ(outcome.ErrorTitle(), "Parameter outside acceptable range") << refused;
+        EXPECT_EQ(outcome.ErrorCode(), "frontEnd.frontEnd") << refused;
+        EXPECT_THAT(outcome.ErrorText(), HasSubstr(std::string("You entered ") + refused +
+                                                   ", please enter a value between 0 and 8589934592"))
+            << refused;
+    }
+    EXPECT_EQ(SegmentsOfThisProcess(), 0);
+}
+
 // A test read back from the state file asks the memory controller as a new one does.
 TEST_F(RealMemory, RestoredTestFindsAnEccErrorThatTheControllerLogged) {
     const std::string state = "persistentFilename='" + (directory / "state.bin").string() + "'";
@@ -107,6 +133,45 @@ TEST_F(RealMemory, RestoredTestFindsAnEccErrorThatTheControllerLogged) {
 }
 
 class RealSegments : public driver_bench::Bench {};
+
+/// The march test, with one bit of its first chunk changed between the second pass's writes and
+/// the third pass's reads, on the first try only.
+class MarchWithAFaultOnce : public Stored<MarchWithAFaultOnce, TestAlgorithm> {
+public:
+    static constexpr size_t kWord = 777;
+    static constexpr Word kBit = Word{1} << 29;
+
+    const char* GetRealClassName() const override { return "MarchWithAFaultOnce"; }
+    void TestChunk(void* chunk, size_t bytes) override {
+        auto* words = static_cast<Word*>(chunk);
+        const bool first = chunks++ == 0;
+        MarchAlgorithm::RunPasses(chunk, bytes, [&](int pass) {
+            if (!first || pass != 2) return;
+            planted = &words[kWord];
+            StoreWord(planted, LoadWord(planted) ^ kBit);
+        });
+    }
+
+    int chunks = 0;
+    Word* planted = nullptr;
+};
+
+// Memory that failed once is not cured by a second try that passes.
+TEST_F(RealSegments, MismatchOnTheFirstTryFailsTheRunThatARetryWouldPass) {
+    auto* algorithm = new MarchWithAFaultOnce;
+    test = std::make_unique<MemoryTestFramework>("marchTest", "March test", "", &device, new LinuxUserSpaceAllocator,
+                                                 algorithm);
+    XmlObject command("<runTest endAddress='2M' chunkSize='1M'/>");  // with the one retry a host gets by default
+    const Outcome outcome(test->Run(command));
+    ASSERT_NE(algorithm->planted, nullptr);
+    EXPECT_EQ(outcome.State(), xmldef::failed);
+    EXPECT_EQ(outcome.ErrorTitle(), "Memory compare mismatch");
+    EXPECT_THAT(outcome.ErrorText(), HasSubstr(strprintf("Failed address 0x%llx, Expected 0x0, Actual 0x%llx",
+                                                         static_cast<unsigned long long>(AddressOf(algorithm->planted)),
+                                                         static_cast<unsigned long long>(MarchWithAFaultOnce::kBit))));
+    EXPECT_EQ(algorithm->chunks, 1) << "tried again";
+    EXPECT_EQ(SegmentsOfThisProcess(), 0);
+}
 
 TEST_F(RealSegments, BitFlippedByAnotherProcessFailsTheRunAtItsAddress) {
     auto* algorithm = new FlippedByAnotherProcess;

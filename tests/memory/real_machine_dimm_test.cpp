@@ -1,13 +1,25 @@
-// A bit flipped on this machine's own memory is blamed on the module that holds it, as the
-// firmware's tables (or the kernel's figures) map the machine's physical addresses.
+// A bit flipped on this machine's own memory is blamed on the modules that the firmware's tables
+// map to its physical address. The tables are the test's own, handed to a Linux machine whose root
+// is the test's folder; its proc/ and sys/devices/ lead to the real ones, so that the page map
+// gives this machine's physical addresses and the kernel's figures are this machine's.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "framework/test_component.h"
-#include "memory/mem_device.h"
+#include "host/machine/linux/linux_machine.h"
+#include "host/xml.h"
 #include "memory/memory_test_component.h"
 #include "memory/private/linux_user_space_allocator.h"
 #include "memory/private/memory_test_framework.h"
@@ -19,22 +31,106 @@
 
 namespace {
 
+using memory_test::Dimm;
+using memory_test::MemoryTables;
 using testing::HasSubstr;
+using testing::Not;
 
-/// What the compare error names for a physical address: the records whose first range holds it.
-std::string DimmsHolding(const MemoryTestComponent& component, uint64_t physical) {
-    std::string named;
-    for (int i = 0; i < component.MemDeviceCount; ++i) {
-        const MemDevice& record = *component.pMemDevices[i];
-        if (record.startAddr0 * 1024 <= physical && physical < record.endAddr0 * 1024)
-            named += record.bankLocator + " - " + record.dimmName;
+constexpr uint64_t kFourGiB = uint64_t{4} << 30;
+
+/// This machine's System RAM on both sides of the hole below 4 GiB, in bytes, end exclusive.
+struct RamAroundTheHole {
+    uint64_t lowEnd = 0;
+    uint64_t highStart = ~uint64_t{0};
+    uint64_t highEnd = 0;
+};
+
+/// From the kernel's map of the physical address space; nothing when the memory does not lie on
+/// both sides of a hole below 4 GiB.
+std::optional<RamAroundTheHole> ReadRamAroundTheHole() {
+    std::ifstream iomem("/proc/iomem");
+    RamAroundTheHole ram;
+    for (std::string line; std::getline(iomem, line);) {
+        unsigned long long first = 0, last = 0;
+        char name[64] = {};
+        // Top-level entries only: nested ones stand at an indent.
+        if (std::sscanf(line.c_str(), "%llx-%llx : %63[^\n]", &first, &last, name) != 3 ||
+            std::string(name) != "System RAM")
+            continue;
+        if (last < kFourGiB) {
+            ram.lowEnd = std::max<uint64_t>(ram.lowEnd, last + 1);
+        } else if (first >= kFourGiB) {
+            ram.highStart = std::min<uint64_t>(ram.highStart, first);
+            ram.highEnd = std::max<uint64_t>(ram.highEnd, last + 1);
+        } else {
+            return std::nullopt;  // a range across 4 GiB: no hole there
+        }
     }
-    return named;
+    if (ram.lowEnd == 0 || ram.highEnd == 0 || ram.lowEnd >= ram.highStart) return std::nullopt;
+    return ram;
 }
 
-TEST(ThisMachine, NamesTheModuleThatHoldsAFlippedBit) {
-    if (geteuid() != 0) GTEST_SKIP() << "the kernel shows physical addresses to root only";
-    const memory_test::WorkingDirectory directory;
+/// Maps both sides of the hole to the device, as firmware does for a module that holds memory
+/// below and above it.
+void MapAroundTheHole(MemoryTables& tables, const RamAroundTheHole& ram, uint16_t device) {
+    // SMBIOS gives a range by its first and last kilobyte. The range below the hole is the first:
+    // the kernel gives a process pages above 4 GiB while it has memory there, so that the word
+    // flipped lies in the module's second range.
+    tables.Mapping(0, static_cast<uint32_t>(ram.lowEnd / 1024 - 1), device)
+        .Mapping(static_cast<uint32_t>(ram.highStart / 1024), static_cast<uint32_t>(ram.highEnd / 1024 - 1), device);
+}
+
+std::optional<MemoryTables> OneModuleAroundTheHole(const RamAroundTheHole& ram) {
+    MemoryTables tables;
+    tables.Array(0x1000);
+    MapAroundTheHole(tables, ram, tables.Device(Dimm{.locator = "DIMM 2"}));
+    return tables;
+}
+
+// Interleaved across two channels, each module holds a share of every range.
+std::optional<MemoryTables> TwoInterleavedModules(const RamAroundTheHole& ram) {
+    MemoryTables tables;
+    tables.Array(0x1000);
+    for (const char* locator : {"ChannelA-DIMM0", "ChannelB-DIMM0"})
+        MapAroundTheHole(tables, ram, tables.Device(Dimm{.locator = locator}));
+    return tables;
+}
+
+std::optional<MemoryTables> NoFirmwareTables(const RamAroundTheHole&) {
+    return std::nullopt;
+}
+
+/// A test folder as the root of the machine's kernel trees.
+class MachineRoot {
+public:
+    explicit MachineRoot(const std::optional<MemoryTables>& firmware) {
+        std::filesystem::create_directories(mDirectory / "sys");
+        std::filesystem::create_directory_symlink("/proc", mDirectory / "proc");
+        std::filesystem::create_directory_symlink("/sys/devices", mDirectory / "sys/devices");
+        if (!firmware) return;
+        const host::SmbiosTables tables = firmware->Tables();
+        std::filesystem::create_directories(mDirectory / "sys/firmware/dmi/tables");
+        Write("sys/firmware/dmi/tables/smbios_entry_point", tables.entryPoint);
+        Write("sys/firmware/dmi/tables/DMI", tables.table);
+    }
+
+    std::string Path() const { return (mDirectory / "").string(); }
+
+private:
+    void Write(const std::string& relative, const std::vector<uint8_t>& bytes) const {
+        std::ofstream(mDirectory / relative, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    // Its links go when it does: the working directory is removed without following them.
+    memory_test::WorkingDirectory mDirectory;
+};
+
+/// The compare error of an address test whose first chunk another process changes between the
+/// writing and the reading pass, on a machine with the given firmware tables.
+std::string FlippedBitError(const std::optional<MemoryTables>& firmware) {
+    const MachineRoot root(firmware);
+    const memory_test::InstalledMachine installed(std::make_unique<host::LinuxMachine>(root.Path()));
     memory_test::StartComponent();
     memory_test::Execute("<id/>");
     MemoryTestComponent& component = *GetMemoryTestComponent();
@@ -45,14 +141,41 @@ TEST(ThisMachine, NamesTheModuleThatHoldsAFlippedBit) {
     XmlObject command("<runTest endAddress='64M' retries='0'/>");
     const XmlObject result(test.Run(command));
     const XmlObject* error = result.FindFirstMatch("error", "");
-
-    ASSERT_NE(error, nullptr);
-    ASSERT_NE(algorithm->physical, ~uint64_t{0});
-    const std::string dimm = DimmsHolding(component, algorithm->physical);
-    EXPECT_FALSE(dimm.empty()) << "no module's range holds 0x" << std::hex << algorithm->physical;
-    EXPECT_THAT(error->GetContent(), HasSubstr(dimm + ", Failed address 0x"));
-    std::cout << "[ flipped  ] " << error->GetContent() << "\n";
+    const uint64_t physical = algorithm->physical;
     Uninitialize(nullptr);
+
+    EXPECT_NE(physical, ~uint64_t{0}) << "the kernel hid the flipped word's frame";
+    if (error == nullptr) {
+        ADD_FAILURE() << "the flipped bit was not found";
+        return "";
+    }
+    std::cout << "[ flipped  ] at 0x" << std::hex << physical << std::dec << ": " << error->GetContent() << "\n";
+    return error->GetContent();
+}
+
+TEST(ThisMachine, NamesTheModulesThatTheFirmwareMapsToAFlippedBit) {
+    if (geteuid() != 0) GTEST_SKIP() << "the kernel shows physical addresses to root only";
+    const std::optional<RamAroundTheHole> ram = ReadRamAroundTheHole();
+    if (!ram) GTEST_SKIP() << "this machine's memory does not lie on both sides of a hole below 4 GiB";
+
+    const struct {
+        const char* firmware;
+        std::function<std::optional<MemoryTables>(const RamAroundTheHole&)> tables;
+        const char* named;
+    } cases[] = {
+        {"one module on both sides of the hole", OneModuleAroundTheHole, "Bank 0 - DIMM 2, Failed address 0x"},
+        {"two interleaved modules of one name", TwoInterleavedModules,
+         "Bank 0 - DIMM 0 (ChannelA-DIMM0) or Bank 0 - DIMM 0 (ChannelB-DIMM0), Failed address 0x"},
+        // The kernel's figures stand in for the firmware's, and know no module.
+        {"no firmware tables", NoFirmwareTables,
+         "The firmware maps no memory module to this address, Failed address 0x"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.firmware);
+        const std::string error = FlippedBitError(each.tables(*ram));
+        EXPECT_THAT(error, HasSubstr(std::string("Device, ") + each.named));
+        EXPECT_THAT(error, Not(HasSubstr("DIMM 1")));
+    }
 }
 
 }  // namespace

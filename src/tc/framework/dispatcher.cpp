@@ -20,6 +20,12 @@ bool IsCommand(const XmlObject& command, const char* word) {
     return compare_nocase(command.GetTag(), word) == 0;
 }
 
+// The result's own state decides, not a word anywhere in it: the output of a run that passed, or
+// was canceled, may quote what an earlier try met.
+bool RanToFailure(const std::string& result) {
+    return XmlObject(result).GetAttributeValue(xmldef::currentState, "") == xmldef::failed;
+}
+
 }  // namespace
 
 std::string TestComponent::ExecuteXMLCommand(const std::string& text) {
@@ -40,7 +46,7 @@ std::string TestComponent::ExecuteXMLCommand(const std::string& text) {
         {xmldef::runTest,
          [](TestComponent& component, XmlObject& command, std::string& componentName) {
              std::string reply = component.RunTest(command);
-             if (reply.find("failed") != std::string::npos) CreateTestComponentFailureLogFile(componentName);
+             if (RanToFailure(reply)) CreateTestComponentFailureLogFile(componentName);
              return reply;
          }},
         {xmldef::cancelTest,

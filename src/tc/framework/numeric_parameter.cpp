@@ -30,9 +30,15 @@ void NumericParameter<T>::SetValue(std::string text) {
     }
     const T candidate = CalculateFromString(text);
     if ((candidate == 0 && text != "0") || candidate < min || (max > min && candidate > max))
-        RefuseParameter("You entered " + text + ", please enter a value between " + std::to_string(min) + " and " +
-                        std::to_string(max));
+        RefuseParameter(OutOfRange(text));
     value = candidate;
+}
+
+// Also the refusal of a text whose numbers are not written whole, or are too large for T.
+template <class T>
+std::string NumericParameter<T>::OutOfRange(const std::string& text) const {
+    return "You entered " + text + ", please enter a value between " + std::to_string(min) + " and " +
+           std::to_string(max);
 }
 
 template <class T>
@@ -69,12 +75,13 @@ void NumericParameter<T>::MakeDefaultValueString() {
 
 template <class T>
 T NumericParameter<T>::CalculateFromString(std::string text) {
-    return ValueExpression<T>(min, max).Evaluate(std::move(text));
+    std::string refusal = OutOfRange(text);
+    return ValueExpression<T>(min, max, std::move(refusal)).Evaluate(std::move(text));
 }
 
 template <class T>
 T NumericParameter<T>::ReplaceMaxMin(std::string operand, StringTokenizer& tokenizer) {
-    return ValueExpression<T>(min, max).Operand(operand, tokenizer);
+    return ValueExpression<T>(min, max, OutOfRange(operand)).Operand(operand, tokenizer);
 }
 
 template class NumericParameter<int>;

@@ -1,6 +1,7 @@
 // Whole-number parameters with limits, whose texts may be value expressions: + - * / with the
 // usual precedence, parentheses, MAX and MIN for the limits, the suffixes K, M and G, and
-// hexadecimal after 0x. Arithmetic wraps in T as the hardware does.
+// hexadecimal after 0x. Arithmetic wraps in T as the hardware does; a number too large for T is
+// refused, as is one not written whole.
 #pragma once
 
 #include <string>
@@ -30,12 +31,15 @@ public:
     T GetMin() const { return min; }
     T GetMax() const { return max; }
     void MakeDefaultValueString();
-    /// The value of an expression; a FrontendError for a malformed one.
+    /// The value of an expression; a FrontendError for a malformed one, and the range error for
+    /// one whose numbers are not written whole or do not fit T.
     T CalculateFromString(std::string text);
     /// The value of one operand; a parenthesised group takes its further operands from the tokenizer.
     T ReplaceMaxMin(std::string operand, StringTokenizer& tokenizer);
 
 private:
+    std::string OutOfRange(const std::string& text) const;
+
     T value{};
     T defaultValue{};
     T min{};

@@ -137,7 +137,7 @@ protected:
 
 private:
     std::string RunTries(XmlObject& command);
-    bool Try(XmlObject& command, int attempt);
+    bool Try(XmlObject& command, int attempt, std::string& earlierTries);
     void ReadParameters(const XmlObject& command);
 
     // The status is also set from the threads of concurrent prompts.

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "framework/device.h"
+#include "framework/hardware_fault.h"
 #include "framework/scope_exit.h"
 #include "framework/test.h"
 #include "host/errors.h"
@@ -16,6 +17,8 @@ namespace {
 
 // The area of errors in what the host asked for, rather than in a device.
 constexpr char kFrontEnd[] = "frontEnd";
+// What a try that returned false without an error is reported as.
+constexpr char kMissingError[] = "Missing Error Description";
 
 // A number attribute read as atoi reads it: its leading number, 0 when there is none.
 int LeadingNumber(const std::string& text) {
@@ -30,6 +33,13 @@ int RetriesFrom(const std::string& text) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() ? value : std::numeric_limits<int>::max();
+}
+
+// The output's line for a try that did not pass: its number and what it met.
+std::string TryNote(int number, const KelError& met) {
+    std::string note = strprintf("%s %d: %s", Translate("Try").c_str(), number, met.GetTitle().c_str());
+    if (!met.GetDescription().empty()) note += ", " + met.GetDescription();
+    return note + '\n';
 }
 
 }  // namespace
@@ -83,36 +93,49 @@ std::string Test::RunTries(XmlObject& command) {
     ReadParameters(command);
 
     bool passed = false;
+    // What each try that did not pass met, at the head of every later try's output.
+    std::string earlierTries;
     // retries is read before every try: the body may change it with SetRetries.
     for (int attempt = 0; attempt <= retries && !passed; ++attempt) {
         currentTry = attempt + 1;
         command.SetAttribute(xmldef::currentTry, currentTry.load(), 10);
         ClearOutput();
+        output << earlierTries;
         if (canceled) break;
-        passed = Try(command, attempt);
+        passed = Try(command, attempt, earlierTries);
     }
     DoCleanup(command);
     if (canceled) return Abort();
     return passed ? Pass() : Fail();
 }
 
-// One call of the body. A host error is dropped while tries remain; from the last try it goes
-// on as a copy of its host error part, so that a FrontendError of the body counts as the
-// body's failure rather than the host's request.
-bool Test::Try(XmlObject& command, int attempt) {
+// One call of the body. A fault of the hardware ends the run at once: memory that failed once is
+// not cured by a second try that happens to pass. Any other host error, or a false result, is
+// noted for the output while tries remain; from the last try a host error goes on as a copy of
+// its host error part, so that a FrontendError of the body counts as the body's failure rather
+// than the host's request. A try that the cancellation stopped is neither noted nor reported:
+// the run ends canceled.
+bool Test::Try(XmlObject& command, int attempt, std::string& earlierTries) {
     bool passed = false;
+    bool lasting = false;
     std::optional<KelError> failure;
     try {
         passed = DoRun(command);
+    } catch (HardwareFault& fault) {
+        failure.emplace(fault);
+        lasting = true;
     } catch (KelError& error) {
         failure.emplace(error);
     }
     cpu = dvmGetCurrentCPU();
     dbgprintf("current test running on CPU %d\n", cpu);
     dvmSetTaskAffinity(dvmGetCpuAvailMask());
+    if (lasting) throw *failure;
+    if (passed || canceled) return passed;
     // A body that lowered retries below this try has made its last one as well.
     if (failure.has_value() && attempt >= retries) throw *failure;
-    return passed;
+    earlierTries += TryNote(attempt + 1, failure.value_or(KelError(kMissingError, "", "")));
+    return false;
 }
 
 bool Test::DirectDoRun(const XmlObject& command) {
@@ -147,7 +170,7 @@ std::string Test::Fail() {
     XmlObject result = GetTestResult();
     // A failed result always says why. This error belongs to the result, not to the test.
     if (result.FindObjects(xmldef::error).empty())
-        result.AddObject(XmlObject(KelError("Missing Error Description", "", "").GetXml()));
+        result.AddObject(XmlObject(KelError(kMissingError, "", "").GetXml()));
     return result.GetXmlString();
 }
 

@@ -8,7 +8,6 @@
 namespace {
 
 constexpr char kOperators[] = "+-*/";
-constexpr char kWhiteSpace[] = " \t\n\v\f\r";
 
 // Far beyond any real expression, and shallow enough that a hostile text cannot exhaust the stack.
 constexpr int kDeepestNesting = 64;
@@ -32,72 +31,70 @@ std::size_t CountRun(std::string_view text, char c, bool fromEnd) {
     return fromEnd ? text.size() - 1 - other : other;
 }
 
-// The longest run of digits of the base after any white space; the characters after it are
-// ignored, and a text without such digits is 0. Digits beyond what T holds are refused.
-template <class T>
-T ReadNumber(std::string_view text, unsigned int base) {
-    using Unsigned = std::make_unsigned_t<T>;
-    constexpr auto kLargest = static_cast<Unsigned>(std::numeric_limits<T>::max());
-
-    const std::size_t first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::string_view::npos) return 0;
-    std::size_t end = first;
-    while (end < text.size() && static_cast<unsigned int>(DigitValue(text[end])) < base) ++end;
-    const std::string_view digits = text.substr(first, end - first);
-
-    Unsigned number = 0;
-    for (const char c : digits) {
-        const auto digit = static_cast<Unsigned>(DigitValue(c));
-        if (number > (kLargest - digit) / base)
-            RefuseParameter("The number " + std::string(base == 16 ? "0x" : "") + std::string(digits) +
-                            " is larger than " + std::to_string(kLargest) + ".");
-        number = number * base + digit;
-    }
-    return static_cast<T>(number);
-}
-
 }  // namespace
+
+template <class T>
+T ValueExpression<T>::Evaluate(std::string text) {
+    std::erase(text, ' ');
+    if (text.empty()) return 0;
+    return Sum(text);
+}
 
 // A sum of terms, each a product of operands: + and - close a term, * and / extend it, and
 // operators of equal rank apply from left to right. The separator that ended an operand is the
 // operator after it, also when the operand was a group that took further operands.
 template <class T>
-T ValueExpression<T>::Evaluate(std::string text) {
-    std::erase(text, ' ');
-    if (text.empty()) return 0;
-
+T ValueExpression<T>::Sum(const std::string& text) {
     StringTokenizer tokenizer(text, kOperators);
     Unsigned sum = 0;
     char sign = '+';
-    do {
-        auto term = static_cast<Unsigned>(Operand(tokenizer.NextToken(), tokenizer));
+    std::string operand = tokenizer.NextToken();
+    // A sign before the first operand, as in -40, which is how the default of an int is written.
+    if (operand.empty() && (tokenizer.GetLastSeparator() == '-' || tokenizer.GetLastSeparator() == '+')) {
+        sign = tokenizer.GetLastSeparator();
+        operand = tokenizer.NextToken();
+    }
+    for (;;) {
+        auto term = static_cast<Unsigned>(Operand(operand, tokenizer));
         char op = tokenizer.GetLastSeparator();
         while (op == '*' || op == '/') {
             term = Product(term, op, Operand(tokenizer.NextToken(), tokenizer));
             op = tokenizer.GetLastSeparator();
         }
         sum = sign == '+' ? sum + term : sum - term;
+        if (op == '\0') return static_cast<T>(sum);
         sign = op;
-    } while (sign != '\0');
-    return static_cast<T>(sum);
+        operand = tokenizer.NextToken();
+    }
 }
 
+// An operand is all number or it is refused: 4g, 1.5G, 256MB or 12abc would otherwise be read as
+// the number that they begin with, and a test would run over a few bytes of what was asked.
 template <class T>
 T ValueExpression<T>::Operand(const std::string& operand, StringTokenizer& tokenizer) {
     if (operand.starts_with('(')) return Group(operand, tokenizer);
     if (operand == "MAX") return mMax;
     if (operand == "MIN") return mMin;
-    if (!operand.empty()) {
-        for (const Suffix& suffix : kSuffixes) {
-            if (operand.back() != suffix.letter) continue;
-            const std::string_view digits = std::string_view(operand).substr(0, operand.size() - 1);
-            const auto number = static_cast<Unsigned>(ReadNumber<T>(digits, 10));
-            return static_cast<T>(number << suffix.shift);
-        }
+    // Only a lower-case x marks hexadecimal, and it takes no size suffix.
+    if (operand.starts_with("0x")) return Number(std::string_view(operand).substr(2), 16, 0);
+    for (const Suffix& suffix : kSuffixes)
+        if (operand.ends_with(suffix.letter))
+            return Number(std::string_view(operand).substr(0, operand.size() - 1), 10, suffix.shift);
+    return Number(operand, 10, 0);
+}
+
+// At least one digit of the base and nothing else; the number, shifted by its suffix, must fit T.
+template <class T>
+T ValueExpression<T>::Number(std::string_view digits, unsigned int base, int shift) const {
+    const Unsigned largest = static_cast<Unsigned>(std::numeric_limits<T>::max()) >> shift;
+    if (digits.empty()) RefuseParameter(mRefusal);
+    Unsigned number = 0;
+    for (const char c : digits) {
+        const auto digit = static_cast<unsigned int>(DigitValue(c));
+        if (digit >= base || digit > largest || number > (largest - digit) / base) RefuseParameter(mRefusal);
+        number = number * base + digit;
     }
-    // Only a lower-case x marks hexadecimal: 0X10 is read as the decimal 0.
-    if (operand.starts_with("0x")) return ReadNumber<T>(std::string_view(operand).substr(2), 16);
-    return ReadNumber<T>(operand, 10);
+    return static_cast<T>(number << shift);
 }
 
 // The group runs until the parentheses that open at the start of its pieces are closed by those at
@@ -120,7 +117,7 @@ T ValueExpression<T>::Group(const std::string& operand, StringTokenizer& tokeniz
     }
     group.pop_back();
     // A refusal ends the whole evaluation, so the count needs no restoring on that way out.
-    const T value = Evaluate(group);
+    const T value = Sum(group);
     --mNesting;
     return value;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "framework/hardware_fault.h"
 #include "host/errors.h"
 #include "host/hardware.h"
 #include "host/names.h"
@@ -87,13 +88,14 @@ bool EccTest::DoRun(const XmlObject&) {
     if (!failing) failing = ControllerReport(*component, *memory);
     if (failing) {
         dbgprintf("quenl line %d, ECC error on board %d, DIMM %d\n", __LINE__, failing->board, failing->dimm);
-        throw KelError("Error correction code",
-                       strprintf("%s: %d, %s: %d", Translate("Board").c_str(), failing->board,
-                                 Translate("DIMM").c_str(), failing->dimm),
-                       "");
+        // A report read is gone from the controller: a second try would find it clean.
+        throw HardwareFault(KelError("Error correction code",
+                                     strprintf("%s: %d, %s: %d", Translate("Board").c_str(), failing->board,
+                                               Translate("DIMM").c_str(), failing->dimm),
+                                     ""));
     }
 
     if (!dvmIsIpmiAvailable()) return true;
-    if (const char* title = FirstEccEventTitle()) throw KelError(Translate(title), "", "");
+    if (const char* title = FirstEccEventTitle()) throw HardwareFault(KelError(Translate(title), "", ""));
     return true;
 }

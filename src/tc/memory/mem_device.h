@@ -11,6 +11,11 @@ public:
     void ReadAndWrite(ptstream& stream, direction dir, unsigned int version) override;
     const char* GetRealClassName() const override { return "MemDevice"; }
 
+    /// True when one of the record's address ranges holds the physical address.
+    bool Holds(uint64_t physicalAddress) const;
+    /// False for the record that stands for the whole memory where the firmware lists none.
+    bool IsModule() const;
+
     int dimmNumber = 0;      // the number after the first word of dimmName
     int hasSecondRange = 0;  // startAddr1/endAddr1 hold a second range
     int bankNumber = 0;      // 0 the system board, n memory board, cartridge or processor n

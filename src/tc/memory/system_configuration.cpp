@@ -188,10 +188,12 @@ void TotalMemoryDevice::GetMCPSupport(XmlObject* system) {
     for (unsigned int n = 1; n <= records.size(); ++n) {
         const std::string desc = system->GetXpathValue(strprintf("APPARATUS[@name='EEPROM%u']/@desc", n), "");
         const std::string address = system->GetXpathValue(strprintf("APPARATUS[@name='EEPROM%u']/@device", n), "");
-        // An entry without a locator serves no DIMM, not those whose locator the firmware left empty.
-        if (desc.empty()) continue;
+        // An entry without a locator serves no DIMM, not those whose locator the firmware left empty;
+        // one without an address leaves the DIMM's as it was.
+        if (desc.empty() || address.empty()) continue;
+        const uint8_t smbusAddress = HexByte(address);
         for (MemDevice* record : records) {
-            if (record->deviceLocator == desc) record->smbusAddress = HexByte(address);
+            if (record->deviceLocator == desc) record->smbusAddress = smbusAddress;
         }
     }
 }

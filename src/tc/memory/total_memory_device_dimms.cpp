@@ -10,6 +10,13 @@ constexpr uint32_t kModulePresent = 1;
 // What GetSlotOfDimm answers for a record that does not exist: no board's number.
 constexpr int kNoBoard = -1;
 
+// A record that this device read itself is keyed by the module it came from, so that no two
+// modules share a name in the identification.
+void IdentifyAs(const MemDevice& device, _RESMEM_DIMM_CONFIG& record) {
+    record.ulCartID = static_cast<uint32_t>(device.bankNumber);
+    record.ulDimmId = static_cast<uint32_t>(device.moduleNumber);
+}
+
 }  // namespace
 
 int TotalMemoryDevice::GetDeviceCount() {
@@ -34,12 +41,13 @@ bool TotalMemoryDevice::GetDimmSPDInfo(int card, int dimm, _RESMEM_DIMM_CONFIG* 
         // The driver may know a module whose SPD it has not read; the board controller reads it.
         const bool answered = dvmGetResDimmConfig(card + 1, dimm, record);
         if (answered && !(record->ulPresent == kModulePresent && record->ulValidSPD == 0)) return true;
-        return GetDimmSpdTamsel(record, device);
+        if (!GetDimmSpdTamsel(record, device)) return false;
+        if (device != nullptr) IdentifyAs(*device, *record);
+        return true;
     }
     // Without the driver only the DIMMs whose IPMI location the configuration gives are read.
     if (device == nullptr || !device->spdAvailable) return false;
     if (!GetDimmSpdIpmi(card + 1, dimm, record, device)) return false;
-    record->ulCartID = static_cast<uint32_t>(device->bankNumber);
-    record->ulDimmId = static_cast<uint32_t>(device->moduleNumber);
+    IdentifyAs(*device, *record);
     return true;
 }

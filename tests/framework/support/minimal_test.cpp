@@ -20,7 +20,7 @@ void MinimalTest::ReadAndWrite(ptstream& stream, direction dir, unsigned int ver
 
 EnumerationParameter MinimalTest::Outcomes() {
     EnumerationParameter outcomes("outcome", "Outcome", "What the test does", "pass");
-    for (const char* name : {"pass", "fail", "throw", "prompt", "wait"}) outcomes.AddOption(name, name, "");
+    for (const char* name : {"pass", "fail", "throw", "prompt", "wait", "stop"}) outcomes.AddOption(name, name, "");
     return outcomes;
 }
 
@@ -35,6 +35,7 @@ bool MinimalTest::DoRun(const XmlObject& command) {
          [](MinimalTest&) -> bool { throw KelError("Minimal failure", "The command asked for a failure", ""); }},
         {"prompt", [](MinimalTest& test) { return test.PromptUser("Is the lamp lit?", "Yes", "No") == 0; }},
         {"wait", [](MinimalTest& test) { return test.WaitForCancel(); }},
+        {"stop", [](MinimalTest& test) { return test.StopOnTheLastTry(); }},
     };
     ++runs;
     lastOutcome = command.GetAttributeValue("outcome", "pass");
@@ -53,6 +54,12 @@ bool MinimalTest::WaitForCancel() {
         std::this_thread::yield();
     }
     return true;
+}
+
+bool MinimalTest::StopOnTheLastTry() {
+    if (GetCurrentTry() <= retries) throw KelError("Minimal failure", "Not yet the last try", "");
+    WaitForCancel();
+    throw KelError("Canceled", "", "");
 }
 
 ClassRegistrar<MinimalTest> MinimalTestClassRegistrar;

@@ -7,9 +7,11 @@
 #include "framework/test.h"
 
 /// The command's "outcome" attribute says what the body does: "pass" (the default), "fail",
-/// "throw" a KelError, "prompt" the operator (passing when the first button is chosen), or
-/// "wait" until the test is canceled. It is declared as a parameter, so that a host that
-/// checks the names it sends against the test's description may send it.
+/// "throw" a KelError, "prompt" the operator (passing when the first button is chosen), "wait"
+/// until the test is canceled, or "stop": fail every try but the last, and on the last wait
+/// until the test is canceled and report it with the error "Canceled", as a pattern test does.
+/// It is declared as a parameter, so that a host that checks the names it sends against the
+/// test's description may send it.
 class MinimalTest : public Stored<MinimalTest, Test> {
 public:
     explicit MinimalTest(Device* device);
@@ -26,6 +28,7 @@ public:
 private:
     static EnumerationParameter Outcomes();
     bool WaitForCancel();
+    bool StopOnTheLastTry();
 
     EnumerationParameter outcome = Outcomes();
 

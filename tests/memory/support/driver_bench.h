@@ -173,6 +173,7 @@ struct Outcome {
     std::string Output() const { return Child(xmldef::output).GetContent(); }
     std::string ErrorTitle() const { return Child(xmldef::error).GetAttributeValue(xmldef::key, ""); }
     std::string ErrorText() const { return Child(xmldef::error).GetContent(); }
+    std::string ErrorCode() const { return Child(xmldef::error).GetAttributeValue(xmldef::errorCode, ""); }
 
     XmlObject result;
 

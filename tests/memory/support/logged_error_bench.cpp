@@ -152,8 +152,8 @@ MemDevice& Bench::AddRecord(int board, int dimm, uint64_t startK, uint64_t endK)
     return record;
 }
 
-Outcome Bench::Run(const std::string& test) {
-    XmlObject command("<runTest retries='0'/>");
+Outcome Bench::Run(const std::string& test, const std::string& attributes) {
+    XmlObject command("<runTest " + attributes + "/>");
     ::Test* found = device.FindTest(test);
     if (found == nullptr) throw std::logic_error("no test " + test);
     return Outcome(found->Run(command));

@@ -90,8 +90,9 @@ protected:
 
     /// Appends a record of board and DIMM whose address range is [startK, endK) in kilobytes.
     MemDevice& AddRecord(int board, int dimm, uint64_t startK = 0, uint64_t endK = 0);
-    /// Runs the device's test of that name once, without retries, as a runTest command does.
-    Outcome Run(const std::string& test);
+    /// Runs the device's test of that name as a runTest command with these attributes does; by
+    /// default once, without retries.
+    Outcome Run(const std::string& test, const std::string& attributes = "retries='0'");
 
 private:
     std::unique_ptr<Machine> mOwned = std::make_unique<Machine>();

@@ -47,6 +47,8 @@ public:
     MemoryTables& SpdLocation(uint16_t device, const std::vector<std::vector<uint8_t>>& locations);
     /// The host's SMBIOS document of the tables, OEM structures included.
     std::string Xml() const;
+    /// The entry point and the table, as the firmware hands them to the kernel.
+    host::SmbiosTables Tables() const { return mBuilder.Build(); }
 
 private:
     host::SmbiosBuilder mBuilder;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/hardware.h"
 #include "host/little_endian.h"
 #include "host/smbios/smbios.h"
 #include "host/smbios/smbios_sizes.h"
@@ -11,8 +12,6 @@
 namespace host {
 
 namespace {
-
-constexpr const char* kDeviceLocator = "System memory (reported by the kernel, not by the firmware)";
 
 // Structure types and the handles given to them here.
 constexpr uint8_t kSystemType = 1, kCacheType = 7, kArrayType = 16, kDeviceType = 17, kMappedType = 20;
@@ -164,7 +163,7 @@ SmbiosTables BuildKernelSmbios(const KernelMemoryFacts& facts) {
     // Less than a mebibyte would read as an empty socket: leave the memory out rather than say so.
     if (facts.memoryBytes && *facts.memoryBytes >= (uint64_t{1} << 20)) {
         builder.Add(kArrayType, kArrayHandle, ArrayStructure(*facts.memoryBytes));
-        builder.Add(kDeviceType, kDeviceHandle, DeviceStructure(*facts.memoryBytes), {kDeviceLocator});
+        builder.Add(kDeviceType, kDeviceHandle, DeviceStructure(*facts.memoryBytes), {kKernelMemoryLocator});
         builder.Add(kMappedType, kMappedHandle, MappedRangeStructure(facts.memoryEnd.value_or(*facts.memoryBytes)));
     }
     return builder.Build();

@@ -2,6 +2,7 @@
 // error that reports it.
 #include "memory/private/memory_error.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <span>
@@ -31,6 +32,26 @@ std::span<MemDevice* const> Records(MemDevice** devices, int count) {
     return {devices, static_cast<std::size_t>(count)};
 }
 
+std::string ModuleText(const MemDevice& record) {
+    return record.bankLocator + " - " + record.dimmName;
+}
+
+// The naming rules give one name to sockets that the firmware tells apart ("ChannelA-DIMM0" and
+// "ChannelB-DIMM0" are both DIMM 0): there the firmware's locator says which module is meant.
+std::string DistinctModuleText(const MemDevice& record, std::span<MemDevice* const> records) {
+    std::string text = ModuleText(record);
+    const bool shared = std::ranges::any_of(records, [&](const MemDevice* other) {
+        return other != nullptr && other != &record && other->IsModule() && ModuleText(*other) == text;
+    });
+    if (shared && !record.deviceLocator.empty()) text += " (" + record.deviceLocator + ")";
+    return text;
+}
+
+// Without a module to name the text says so, rather than leave the operator a blank to guess at.
+std::string FailingModuleText(const std::string& dimms) {
+    return dimms.empty() ? Translate("The firmware maps no memory module to this address") : dimms;
+}
+
 }  // namespace
 
 char* dbgfilename = kDetailsLogName;
@@ -53,16 +74,20 @@ MemoryError::MemoryError(void* address, unsigned long long expected, unsigned lo
 
 MemoryError::~MemoryError() = default;
 
-// Only a record's first range is consulted, and every record that holds the address is named.
+// Every module that holds the address is named, for interleaved modules share it: any of them may
+// hold the failing word.
 std::string MemoryError::GetFailingDimmString(MemDevice** devices, int count) const {
     dbgprintf("quenl line %d, PhysicalAddress: %llx\n", __LINE__, static_cast<unsigned long long>(physicalAddress));
+    const std::span<MemDevice* const> records = Records(devices, count);
     std::string dimms;
-    for (const MemDevice* record : Records(devices, count)) {
-        const uint64_t start = record->startAddr0 * kBytesPerKilobyte;
-        const uint64_t end = record->endAddr0 * kBytesPerKilobyte;
-        dbgprintf("quenl line %d, StartAdrK: %x,  EndAdrK: %x\n", __LINE__, static_cast<uint32_t>(start),
-                  static_cast<uint32_t>(end));
-        if (start <= physicalAddress && physicalAddress < end) dimms += record->bankLocator + " - " + record->dimmName;
+    for (const MemDevice* record : records) {
+        if (record == nullptr) continue;
+        dbgprintf("quenl line %d, StartAdrK: %x,  EndAdrK: %x\n", __LINE__,
+                  static_cast<uint32_t>(record->startAddr0 * kBytesPerKilobyte),
+                  static_cast<uint32_t>(record->endAddr0 * kBytesPerKilobyte));
+        if (!record->IsModule() || !record->Holds(physicalAddress)) continue;
+        if (!dimms.empty()) dimms += " " + Translate("or") + " ";
+        dimms += DistinctModuleText(*record, records);
     }
     return dimms;
 }
@@ -70,7 +95,7 @@ std::string MemoryError::GetFailingDimmString(MemDevice** devices, int count) co
 KelError MemoryError::GetKelError(MemDevice** devices, int count) const {
     const std::string seedText = strprintf("%u", static_cast<uint32_t>(seed));
     const std::string description =
-        GetFailingDimmString(devices, count) + ", " +
+        FailingModuleText(GetFailingDimmString(devices, count)) + ", " +
         strprintf("%s 0x%llx, ", Translate("Failed address").c_str(),
                   static_cast<unsigned long long>(physicalAddress)) +
         strprintf("%s 0x%llx, ", Translate("Expected").c_str(), static_cast<unsigned long long>(expected)) +

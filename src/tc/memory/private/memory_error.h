@@ -24,7 +24,8 @@ public:
     void SetSeed(unsigned long long value) { seed = value; }
     unsigned long long GetSeed() const { return seed; }
 
-    /// The bank and DIMM whose first address range holds the failing address.
+    /// The banks and DIMMs of the modules whose address ranges hold the failing address, joined by
+    /// "or"; the empty text when the firmware maps no module there.
     std::string GetFailingDimmString(MemDevice** devices, int count) const;
     KelError GetKelError(MemDevice** devices, int count) const;
 

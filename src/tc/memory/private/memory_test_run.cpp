@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "framework/hardware_fault.h"
 #include "framework/scope_exit.h"
 #include "host/errors.h"
 #include "host/hardware.h"
@@ -104,8 +105,8 @@ private:
             mAllocator.DumpPfn();
             AppendToDetailsLog(chunk, current, size);
             MemoryTestComponent* component = GetMemoryTestComponent();
-            if (component == nullptr) throw error.GetKelError(nullptr, 0);
-            throw error.GetKelError(component->pMemDevices.data(), component->MemDeviceCount);
+            if (component == nullptr) throw HardwareFault(error.GetKelError(nullptr, 0));
+            throw HardwareFault(error.GetKelError(component->pMemDevices.data(), component->MemDeviceCount));
         }
         return true;
     }
@@ -206,10 +207,10 @@ void MemoryTestFramework::CheckForErrors() {
     else if (mpMemEcc != nullptr && mpMemEcc->IsEccPresent())
         failing = DimmLocation{mpMemEcc->mBoard, mpMemEcc->mDimm};
     if (!failing) return;
-    throw KelError("Error correction code",
-                   Translate("Board") + " " + std::to_string(failing->board) + " - " + Translate("DIMM") + " " +
-                       std::to_string(failing->dimm),
-                   "");
+    throw HardwareFault(KelError("Error correction code",
+                                 Translate("Board") + " " + std::to_string(failing->board) + " - " + Translate("DIMM") +
+                                     " " + std::to_string(failing->dimm),
+                                 ""));
 }
 
 void MemoryTestFramework::UpdateProgress(unsigned long long current, unsigned long long start, unsigned long long end) {

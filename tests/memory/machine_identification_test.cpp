@@ -1,0 +1,86 @@
+// The identification through the library's entry points, on simulated machines whose SPD is read
+// by the board controller or through the SMBus controller that the configuration database names.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "host/machine/simulated/simulated_machine.h"
+#include "host/xml.h"
+#include "memory/support/component_run.h"
+#include "memory/support/memory_machine.h"
+#include "quenlar/quenlar.h"
+
+namespace {
+
+using memory_test::Execute;
+using memory_test::InstalledMachine;
+using memory_test::StartComponent;
+using memory_test::WorkingDirectory;
+
+const std::string kMachines = QUENLAR_MACHINES_DIR;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+/// The names of the SPD structures of an id reply, in their order.
+std::vector<std::string> SpdStructures(const std::string& reply) {
+    static const std::regex kSpdName("name=\"(spdMemory(Raw)?_[0-9]+_[0-9]+)\"");
+    std::vector<std::string> names;
+    for (auto match = std::sregex_iterator(reply.begin(), reply.end(), kSpdName); match != std::sregex_iterator();
+         ++match)
+        names.push_back((*match)[1]);
+    return names;
+}
+
+class MachineIdentification : public testing::Test {
+protected:
+    ~MachineIdentification() override { Uninitialize(nullptr); }
+
+    /// The id reply on the machine that the file describes.
+    std::string Identify(const std::string& machineFile) {
+        installed.reset();
+        installed.emplace(std::make_unique<host::SimulatedMachine>(machineFile));
+        StartComponent();
+        return Execute("<id/>");
+    }
+
+    WorkingDirectory directory;
+    std::optional<InstalledMachine> installed;
+};
+
+TEST_F(MachineIdentification, BoardControllerReadsEachModuleUnderItsOwnBoardAndDimm) {
+    const std::vector<std::string> expected = {"spdMemory_0_1", "spdMemoryRaw_0_1", "spdMemory_0_2",
+                                               "spdMemoryRaw_0_2"};
+    EXPECT_EQ(SpdStructures(Identify(kMachines + "/spd-over-i2c.xml")), expected);
+}
+
+// An EEPROM entry that gives no SMBus address leaves its DIMM unprobed, and the rest of the
+// identification as it would be.
+TEST_F(MachineIdentification, EepromEntryWithoutAnAddressLeavesItsDimmUnread) {
+    const std::string original = ReadFile(kMachines + "/spd-over-smbus.xml");
+    for (const char* entry :
+         {R"(<APPARATUS name="EEPROM2" desc="DIMM 2"/>)", R"(<APPARATUS name="EEPROM2" desc="DIMM 2" device=""/>)"}) {
+        std::string description = std::regex_replace(original, std::regex("<APPARATUS name=\"EEPROM2\"[^>]*>"), entry);
+        description = std::regex_replace(description, std::regex("image=\"spd/"), "image=\"" + kMachines + "/spd/");
+        ASSERT_NE(description.find(entry), std::string::npos);
+        std::ofstream(directory / "machine.xml") << description;
+
+        const std::string reply = Identify((directory / "machine.xml").string());
+        const XmlObject device = *XmlObject(reply).FindFirstMatch(xmldef::device, "");
+        EXPECT_EQ(device.FindFirstMatch(xmldef::error, ""), nullptr) << entry << "\n" << reply;
+        EXPECT_NE(device.FindFirstMatch(xmldef::property, ""), nullptr) << entry;
+        EXPECT_NE(device.FindFirstMatch(xmldef::test, "@name='addressTest'"), nullptr) << entry;
+        EXPECT_EQ(SpdStructures(reply), (std::vector<std::string>{"spdMemory_0_0", "spdMemoryRaw_0_0"})) << entry;
+        Uninitialize(nullptr);
+    }
+}
+
+}  // namespace
