@@ -18,7 +18,6 @@
 namespace {
 
 constexpr const char* kIdCommand = "<id/>";
-constexpr const char* kCanceledTitle = "Canceled";
 
 /// An ordinary user's tests may run on memory that the kernel can page out, and the kernel
 /// hides the physical addresses from such a user, which the component needs to name a DIMM.
@@ -40,31 +39,18 @@ void PrintIndented(const std::string& text) {
     }
 }
 
-/// The state to report. Until the component gives a canceled test its own state, a test stopped
-/// by the runner's cancellation on its last try fails with the error "Canceled".
-std::string ReportedState(const XmlObject& result, bool cancelSent) {
-    const std::string state = result.GetAttributeValue(xmldef::currentState, "");
-    if (!cancelSent || state != xmldef::failed) return state;
-    const auto& children = result.Children();
-    const bool canceled = std::any_of(children.begin(), children.end(), [](const XmlObject& child) {
-        return child.GetTag() == xmldef::error && child.GetAttributeValue(xmldef::key, "") == kCanceledTitle;
-    });
-    return canceled ? xmldef::canceled : state;
-}
-
 /// "NAME  STATE  H:MM:SS", the names padded to one width, then how much it tested where the
 /// result says; then, for an error, its title and description.
-void PrintResult(const XmlObject& result, const std::string& state, const std::string& name, size_t nameWidth) {
+void PrintResult(const XmlObject& result, const std::string& name, size_t nameWidth) {
+    const std::string state = result.GetAttributeValue(xmldef::currentState, "");
     std::cout << name << std::string(nameWidth - name.size(), ' ') << "  " << (state.empty() ? "no state" : state)
               << "  " << result.GetAttributeValue(xmldef::testTime, "");
     if (const std::optional<TestedAmount> amount = ReadTestedAmount(result)) std::cout << "  " << Describe(*amount);
     std::cout << "\n";
-    if (state != xmldef::canceled) {
-        for (const XmlObject& child : result.Children()) {
-            if (child.GetTag() != xmldef::error) continue;
-            PrintIndented(child.GetAttributeValue(xmldef::key, ""));
-            PrintIndented(child.GetContent());
-        }
+    for (const XmlObject& child : result.Children()) {
+        if (child.GetTag() != xmldef::error) continue;
+        PrintIndented(child.GetAttributeValue(xmldef::key, ""));
+        PrintIndented(child.GetContent());
     }
     std::cout.flush();
 }
@@ -100,9 +86,8 @@ int RunRunCommand(Session& session) {
             std::cerr << "quenlar: " << *refusal << "\n";
             return exit_status::kNothingRun;
         }
-        const std::string state = ReportedState(result, monitor.CancelSent());
-        if (!session.options.xml) PrintResult(result, state, test.name, nameWidth);
-        allPassed = allPassed && state == xmldef::passed;
+        if (!session.options.xml) PrintResult(result, test.name, nameWidth);
+        allPassed = allPassed && result.GetAttributeValue(xmldef::currentState, "") == xmldef::passed;
         // Nobody would see the results of the tests still to come.
         if (monitor.Interrupted() || !ResultsWritten()) break;
     }

@@ -70,11 +70,6 @@ std::optional<std::string> TestMonitor::Run(const PlannedTest& test) {
     return reply;
 }
 
-bool TestMonitor::CancelSent() {
-    const std::lock_guard lock(mCancelMutex);
-    return mCancelSent;
-}
-
 void TestMonitor::Progress(const XmlObject& update) {
     const std::string percent = update.GetAttributeValue(xmldef::percentComplete, "0");
     mDisplay.Update(static_cast<unsigned int>(std::strtoul(percent.c_str(), nullptr, 10)));

@@ -29,8 +29,6 @@ public:
     std::optional<std::string> Run(const PlannedTest& test);
     /// True once the operator has pressed Ctrl-C: no further test is to start.
     bool Interrupted() const { return mInterrupts.Requested(); }
-    /// True when the test that ran last was sent a cancellation.
-    bool CancelSent();
 
     void Progress(const XmlObject& update) override;
     std::optional<std::string> Answer(const XmlObject& prompt) override;
