@@ -1,5 +1,6 @@
 #include "tested_amount.h"
 
+#include <cstddef>
 #include <regex>
 
 #include "host/text.h"
@@ -7,12 +8,12 @@
 namespace {
 
 // The component writes "Tested N of M bytes", and after it, where it tested less, its reason in
-// parentheses.
+// parentheses. Ahead of the last try's output it notes what each earlier try that did not pass
+// met, on a line of its own ("Try 1: Memory allocation, Tested ..."), which is not the result's.
 const std::regex kTested(R"(Tested ([0-9]+) of ([0-9]+) bytes(?: \(([^)]*)\))?)");
+const std::regex kEarlierTry(R"(Try [0-9]+: )");
 
-std::optional<TestedAmount> Find(const std::string& text) {
-    std::smatch match;
-    if (!std::regex_search(text, match, kTested)) return std::nullopt;
+std::optional<TestedAmount> Amount(const std::smatch& match) {
     try {
         return TestedAmount{std::stoull(match[1]), std::stoull(match[2]), match[3]};
     } catch (const std::out_of_range&) {
@@ -20,14 +21,36 @@ std::optional<TestedAmount> Find(const std::string& text) {
     }
 }
 
+bool OnAnEarlierTrysLine(const std::string& text, size_t at) {
+    const size_t lineStart = at == 0 ? 0 : text.rfind('\n', at - 1) + 1;  // npos + 1 is 0
+    const auto begin = text.begin() + static_cast<std::ptrdiff_t>(lineStart);
+    return std::regex_search(begin, text.begin() + static_cast<std::ptrdiff_t>(at), kEarlierTry,
+                             std::regex_constants::match_continuous);
+}
+
+/// The last statement of the text that is not an earlier try's.
+std::optional<TestedAmount> Find(const std::string& text) {
+    std::optional<TestedAmount> found;
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), kTested); match != std::sregex_iterator();
+         ++match) {
+        if (!OnAnEarlierTrysLine(text, static_cast<size_t>(match->position()))) found = Amount(*match);
+    }
+    return found;
+}
+
 }  // namespace
 
 std::optional<TestedAmount> ReadTestedAmount(const XmlObject& result) {
+    // The last try's error tells what that try met, where its output holds only earlier tries'.
+    std::optional<TestedAmount> fromOutput;
     for (const XmlObject& child : result.Children()) {
-        if (child.GetTag() != xmldef::output && child.GetTag() != xmldef::error) continue;
-        if (std::optional<TestedAmount> amount = Find(child.GetContent())) return amount;
+        if (child.GetTag() == xmldef::error) {
+            if (std::optional<TestedAmount> amount = Find(child.GetContent())) return amount;
+        } else if (child.GetTag() == xmldef::output) {
+            fromOutput = Find(child.GetContent());
+        }
     }
-    return std::nullopt;
+    return fromOutput;
 }
 
 std::string BinarySize(uint64_t bytes) {

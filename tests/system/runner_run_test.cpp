@@ -250,6 +250,14 @@ TEST_F(ScriptedResult, TheResultLineSaysHowMuchWasTestedAndWhatWasAskedWhereThat
          "1073737728 bytes tested of 1073741824 bytes asked (the free memory less 512 MiB)"},
         {Result("failed", "", Error("Memory allocation", "Tested 536870912 of 1073741824 bytes")), "failed",
          "512.0 MiB tested of 1.0 GiB asked"},
+        // What an earlier try met is not what the last one tested.
+        {Result("passed",
+                "Try 1: Memory allocation, Tested 536870912 of 1073741824 bytes&#10;"
+                "Tested 1073741824 of 1073741824 bytes"),
+         "passed", "1.0 GiB tested"},
+        {Result("failed", "Try 1: Memory allocation, Tested 536870912 of 1073741824 bytes&#10;",
+                Error("Memory compare mismatch", "Failed address: 0x1000")),
+         "failed", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.amount);
