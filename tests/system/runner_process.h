@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +85,8 @@ struct Start {
     bool inputHeldOpen = false;
     /// A file of the working directory, a full disk (/dev/full), or none open at all.
     Output output = Output::file;
+    /// Signals that the runner is started with ignored, as nohup ignores SIGHUP.
+    std::vector<int> ignored{};
 };
 
 class RunnerTest : public testing::Test {
@@ -146,6 +149,10 @@ protected:
             dup2(err, STDERR_FILENO);
             if (start.output == Output::closed) close(STDOUT_FILENO);
             if (start.user && (setgid(*start.user) != 0 || setuid(*start.user) != 0)) _exit(126);
+            // The runner keeps an interrupt ignored that it was started with ignored, as a shell's
+            // background job has Ctrl-C; the tests' signals must reach it however they were started.
+            for (const int interrupt : {SIGINT, SIGTERM, SIGHUP}) signal(interrupt, SIG_DFL);
+            for (const int ignored : start.ignored) signal(ignored, SIG_IGN);
             execve(kRunner.c_str(), argv.data(), envp.data());
             _exit(127);
         }

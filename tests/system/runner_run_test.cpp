@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "system/runner_process.h"
@@ -200,6 +201,21 @@ TEST_F(RunCommand, CtrlCTerminationAndHangupCancelTheRunningTestAndStartNoOther)
         EXPECT_TRUE(IsResultLine(lines[0], "minimalTest", "canceled")) << run.out;
         EXPECT_TRUE(Contains(run.err, "quenlar: interrupted, canceling minimalTest")) << run.err;
     }
+}
+
+TEST_F(RunCommand, AnInterruptThatTheRunnerWasStartedWithIgnoredStaysIgnored) {
+    Launch({"run", "minimalTest", "outcome=wait"},
+           Start{"", std::nullopt, {kMinimalLibrary}, true, runner_process::Output::file, {SIGHUP}});
+    ASSERT_TRUE(AwaitError("Minimal test: 50%"));
+    Signal(SIGHUP);
+    // A cancellation would end the waiting test, and the runner, at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(Contains(runner_process::ReadFile(directory / "stderr"), "interrupted"));
+    Signal(SIGINT);
+    const Outcome run = Finish();
+    EXPECT_EQ(run.status, 130) << run.err;
+    ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
+    EXPECT_TRUE(IsResultLine(Lines(run.out)[0], "minimalTest", "canceled")) << run.out;
 }
 
 TEST_F(RunCommand, CtrlCDuringAPromptGivesNoAnswerAndCancels) {
