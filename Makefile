@@ -1,35 +1,49 @@
 # Front door: make run, make test, make build, make bench.
-PACKAGES := g++ cmake make libexpat1-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev clang-format
+# The runner and both libraries need these; the tests, the benchmarks and the format check need
+# the rest as well.
+BUILD_PACKAGES := g++ cmake make libexpat1-dev libcli11-dev
+TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev clang-format
 JOBS ?= $(shell nproc)
 # What make run passes to quenlar run: by default the six pattern tests over 1 GiB of the free
 # memory (the tested range starts at 0).
 ARGS ?= endAddress=1G
 
-.PHONY: all setup build test run bench clean
+.PHONY: all setup setup-tests build test run bench clean
 
 all: build
 
-# Installs the Debian packages that are missing, through sudo when not root.
-setup:
-	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+# Installs the Debian packages of $(1) that are missing, through sudo when not root.
+define install-missing
+	@missing=$$(for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing missing packages:" $$missing; \
 	  if [ "$$(id -u)" = 0 ]; then sudo=; else sudo=sudo; fi; \
 	  $$sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y -qq $$missing; \
 	fi
+endef
 
+setup:
+	$(call install-missing,$(BUILD_PACKAGES))
+
+setup-tests:
+	$(call install-missing,$(TEST_PACKAGES))
+
+# The runner and both libraries only; the options are given each time, since the build directory
+# keeps whatever the last configuration chose.
 build: setup
-	cmake --preset release >/dev/null
+	cmake --preset release -DQUENLAR_TESTS=OFF -DQUENLAR_BENCH=OFF >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
-test: build
+test: setup-tests
+	cmake --preset release -DQUENLAR_TESTS=ON -DQUENLAR_BENCH=OFF >/dev/null
+	cmake --build --preset release -j $(JOBS)
 	ctest --preset release
 
 run: build
 	build/bin/quenlar run $(ARGS)
 
-bench: setup
-	cmake --preset release -DQUENLAR_BENCH=ON >/dev/null
+bench: setup-tests
+	cmake --preset release -DQUENLAR_TESTS=OFF -DQUENLAR_BENCH=ON >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	build/bin/quenlar-bench
 

@@ -1,36 +1,17 @@
 // quenlar catalog: every test that the component can offer, with its parameters.
-#include <cstdlib>
 #include <iostream>
 
 #include "commands.h"
 #include "device_heading.h"
 #include "exit_status.h"
+#include "parameter_limits.h"
 #include "reply.h"
+#include "results_output.h"
 #include "text_table.h"
 
 namespace {
 
 constexpr const char* kCatalogCommand = "<catalog/>";
-
-long double Number(const std::string& text) {
-    return std::strtold(text.c_str(), nullptr);
-}
-
-/// "0 to 5", "from 0" where the maximum does not bound it, or the options of an enumeration.
-std::string Limits(const XmlObject& parameter) {
-    std::string options;
-    for (const XmlObject& option : parameter.Children()) {
-        if (option.GetTag() == xmldef::textItem)
-            options += (options.empty() ? "" : ", ") + option.GetAttributeValue(xmldef::name, "");
-    }
-    if (!options.empty()) return "one of " + options;
-    const std::string min = parameter.GetAttributeValue(xmldef::min, "");
-    const std::string max = parameter.GetAttributeValue(xmldef::max, "");
-    if (min.empty() && max.empty()) return "";
-    // A maximum not above the minimum sets no upper limit.
-    if (max.empty() || Number(max) <= Number(min)) return "from " + min;
-    return min + " to " + max;
-}
 
 void PrintTest(const XmlObject& test) {
     std::cout << "\n  " << test.GetAttributeValue(xmldef::name, "") << ": "
@@ -68,7 +49,7 @@ void PrintCatalog(const XmlObject& catalog) {
 
 int RunCatalogCommand(Session& session) {
     const std::string reply = session.component.Execute(kCatalogCommand);
-    if (session.options.xml) std::cout << reply << "\n";
+    if (session.options.xml) PrintXml(reply);
     const XmlObject catalog = ReadReply(reply);
     const std::vector<std::string> errors = DeviceErrors(catalog);
     if (!session.options.xml) PrintCatalog(catalog);

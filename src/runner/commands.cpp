@@ -5,8 +5,8 @@ namespace {
 constexpr Command kCommands[] = {
     {"id", "The memory found and the tests on offer, as tables", "quenlar --machine machines/server.xml id", nullptr,
      nullptr, RunIdCommand},
-    {"catalog", "Every test with its parameters, defaults and limits", "quenlar catalog", nullptr, nullptr,
-     RunCatalogCommand},
+    {"catalog", "Every test with its parameters and limits, described without a machine", "quenlar catalog", nullptr,
+     nullptr, RunCatalogCommand},
     {"run", "The tests named, or the six pattern tests; NAME=VALUE sets a parameter",
      "quenlar run addressTest endAddress=64M", "TEST|NAME=VALUE",
      "A test to run, or a parameter for those of them that have it", RunRunCommand},

@@ -10,6 +10,7 @@
 #include "firmware_memory.h"
 #include "memory_sockets.h"
 #include "reply.h"
+#include "results_output.h"
 #include "spd_summaries.h"
 #include "text_table.h"
 
@@ -96,7 +97,7 @@ void PrintDevice(const XmlObject& device, const std::vector<FirmwareMemoryDevice
 
 int RunIdCommand(Session& session) {
     const std::string reply = session.component.Execute(kIdCommand);
-    if (session.options.xml) std::cout << reply << "\n";
+    if (session.options.xml) PrintXml(reply);
     const XmlObject result = ReadReply(reply);
 
     if (!session.options.xml) {

@@ -8,11 +8,18 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "exit_status.h"
 #include "runner_error.h"
 
 namespace {
+
+// Ctrl-C, and the requests to end that a service manager or a closed terminal sends: each one
+// cancels the running test as Ctrl-C does.
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+// Those that the runner was started with ignored stay so, as nohup asks for SIGHUP.
+bool gIgnored[std::size(kInterrupts)] = {};
 
 constexpr char kInterruptByte = 'i';
 constexpr char kStopByte = 's';
@@ -42,11 +49,14 @@ void InterruptedAgain(int) {
     _exit(exit_status::kInterrupted);
 }
 
-void Handle(int signal, void (*handler)(int)) {
+/// The handler for every interrupt; while one runs, the others wait.
+void HandleInterrupts(void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
+    for (const int signal : kInterrupts) sigaddset(&action.sa_mask, signal);
+    for (size_t index = 0; index < std::size(kInterrupts); ++index)
+        if (!gIgnored[index]) sigaction(kInterrupts[index], &action, nullptr);
 }
 
 void RequestCancel(int) {
@@ -56,14 +66,17 @@ void RequestCancel(int) {
         const ssize_t ignored = write(pipe, &kInterruptByte, 1);
         (void)ignored;
     }
-    Handle(SIGINT, InterruptedAgain);
+    HandleInterrupts(InterruptedAgain);
 }
 
 }  // namespace
 
 void ExitOnInterrupt() {
-    Handle(SIGINT, Interrupted);
-    Handle(SIGTERM, Interrupted);
+    for (size_t index = 0; index < std::size(kInterrupts); ++index) {
+        struct sigaction inherited {};
+        gIgnored[index] = sigaction(kInterrupts[index], nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN;
+    }
+    HandleInterrupts(Interrupted);
 }
 
 InterruptRequests::InterruptRequests() {
@@ -75,11 +88,11 @@ InterruptRequests::InterruptRequests() {
     mWrite = ends[1];
     gRequested = false;
     gRequestPipe = mWrite;
-    Handle(SIGINT, RequestCancel);
+    HandleInterrupts(RequestCancel);
 }
 
 InterruptRequests::~InterruptRequests() {
-    Handle(SIGINT, Interrupted);
+    HandleInterrupts(Interrupted);
     gRequestPipe = -1;
     close(mRead);
     close(mWrite);

@@ -1,26 +1,26 @@
-// Ctrl-C and termination end the runner at once with status 130, except while tests run: then
-// the first Ctrl-C asks for the running test to be canceled, and only a second one ends the
-// runner at once.
+// Ctrl-C, SIGTERM and SIGHUP end the runner at once with status 130, except while tests run:
+// then the first of them asks for the running test to be canceled, and only a second one ends
+// the runner at once. One that the runner was started with ignored stays ignored.
 #pragma once
 
 #include <chrono>
 
 void ExitOnInterrupt();
 
-/// While it lives, the first Ctrl-C is a request that Wait reports; one at a time.
+/// While it lives, the first interrupt is a request that Wait reports; one at a time.
 class InterruptRequests {
 public:
     InterruptRequests();
     InterruptRequests(const InterruptRequests&) = delete;
     InterruptRequests& operator=(const InterruptRequests&) = delete;
-    /// Ctrl-C ends the runner at once again.
+    /// An interrupt ends the runner at once again.
     ~InterruptRequests();
 
-    /// True once Ctrl-C has been pressed.
+    /// True once an interrupt has come.
     bool Requested() const;
 
     enum class Wake { timeout, interrupt, stop };
-    /// Waits up to the timeout for Ctrl-C or Stop; Ctrl-C is reported once.
+    /// Waits up to the timeout for an interrupt or Stop; the interrupt is reported once.
     Wake Wait(std::chrono::milliseconds timeout);
     /// Ends the Wait under way, or the next one.
     void Stop();

@@ -8,6 +8,8 @@
 #include <clocale>
 #include <cstring>
 #include <iostream>
+#include <optional>
+#include <string>
 
 #include <CLI/CLI.hpp>
 
@@ -17,6 +19,7 @@
 #include "exit_status.h"
 #include "interrupt.h"
 #include "options.h"
+#include "results_output.h"
 #include "runner_error.h"
 
 namespace {
@@ -29,8 +32,9 @@ std::string Footer() {
     footer +=
         "\n"
         "Results go to standard output; warnings, prompts and errors to standard error.\n"
-        "Exit status: 0 all passed, 1 a test did not pass, 2 a usage error or nothing could be run,\n"
-        "130 interrupted.\n"
+        "Exit status: 0 all passed, 1 a test ran and did not pass, 2 a usage error (a value that a test\n"
+        "does not take, too) or nothing could be run or written, 130 interrupted or canceled.\n"
+        "Ctrl-C, SIGTERM and SIGHUP cancel the running test; a second one stops at once.\n"
         "\n"
         "For developers: QUENLAR_LIBRARY names a component library to load in place of libquenlar.so.";
     return footer;
@@ -64,12 +68,14 @@ void UseMachine(const std::string& description) {
 }
 
 /// A standard stream that the runner was started without would become the next file opened, and
-/// a prompt would take its answer from that file, or a result would be written into it.
+/// a prompt would take its answer from that file, or a result would be written into it. Its place
+/// is held by a descriptor open the other way, so that it stays closed: a read ends at once, and
+/// a write of results fails as it would have done.
 void OpenMissingStandardStreams() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
         // Takes the lowest free descriptor, which is this one.
-        open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
     }
 }
 
@@ -128,13 +134,20 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     ExitOnInterrupt();
 
+    int status = exit_status::kNothingRun;
     try {
-        return ParseAndRun(argc, argv);
+        status = ParseAndRun(argc, argv);
     } catch (const RunnerError& error) {
         std::cerr << "quenlar: " << error.what() << '\n';
-        return exit_status::kNothingRun;
     } catch (const std::exception& error) {
         std::cerr << "quenlar: internal error: " << error.what() << '\n';
-        return exit_status::kNothingRun;
     }
+    if (const std::optional<std::string> failure = FlushResults()) {
+        std::cerr << "quenlar: cannot write the results to standard output" << (failure->empty() ? "" : ": ")
+                  << *failure << '\n';
+        // An interrupted run's results are not whole anyway, and a hangup may have taken the
+        // terminal they went to.
+        if (status != exit_status::kInterrupted) return exit_status::kNothingRun;
+    }
+    return status;
 }

@@ -8,9 +8,12 @@
 
 #include "commands.h"
 #include "exit_status.h"
+#include "refusal.h"
 #include "reply.h"
+#include "results_output.h"
 #include "run_plan.h"
 #include "test_monitor.h"
+#include "tested_amount.h"
 
 namespace {
 
@@ -36,19 +39,26 @@ void PrintIndented(const std::string& text) {
     }
 }
 
-/// "NAME  STATE  H:MM:SS", the names padded to one width; then, for an error, its title and
-/// description. Returns whether the test passed.
-bool PrintResult(const XmlObject& result, const std::string& name, size_t nameWidth) {
+/// "NAME  STATE  H:MM:SS", the names padded to one width, then how much it tested where the
+/// result says; then, for an error, its title and description.
+void PrintResult(const XmlObject& result, const std::string& name, size_t nameWidth) {
     const std::string state = result.GetAttributeValue(xmldef::currentState, "");
     std::cout << name << std::string(nameWidth - name.size(), ' ') << "  " << (state.empty() ? "no state" : state)
-              << "  " << result.GetAttributeValue(xmldef::testTime, "") << "\n";
+              << "  " << result.GetAttributeValue(xmldef::testTime, "");
+    if (const std::optional<TestedAmount> amount = ReadTestedAmount(result)) std::cout << "  " << Describe(*amount);
+    std::cout << "\n";
     for (const XmlObject& child : result.Children()) {
         if (child.GetTag() != xmldef::error) continue;
         PrintIndented(child.GetAttributeValue(xmldef::key, ""));
         PrintIndented(child.GetContent());
     }
     std::cout.flush();
-    return state == xmldef::passed;
+}
+
+size_t NameWidth(const std::vector<PlannedTest>& plan) {
+    size_t width = 0;
+    for (const PlannedTest& test : plan) width = std::max(width, test.name.size());
+    return width;
 }
 
 }  // namespace
@@ -57,27 +67,29 @@ int RunRunCommand(Session& session) {
     // Whatever is wrong with the command line is said before the component identifies anything.
     const RunRequest request = ReadRunRequest(session.options.operands);
     const std::string identification = session.component.Execute(kIdCommand);
-    if (session.options.xml) std::cout << identification << std::endl;
+    if (session.options.xml) PrintXml(identification);
     const XmlObject devices = ReadReply(identification);
     const std::vector<PlannedTest> plan = PlanRuns(request, devices);
     // What was identified before such an error may still be tested.
     for (const std::string& error : DeviceErrors(devices)) std::cerr << "quenlar: " << error << "\n";
     WarnAnOrdinaryUser();
 
-    size_t nameWidth = 0;
-    for (const PlannedTest& test : plan) nameWidth = std::max(nameWidth, test.name.size());
+    const size_t nameWidth = NameWidth(plan);
     bool allPassed = true;
     TestMonitor monitor(session.component, session.options.xml);
     for (const PlannedTest& test : plan) {
         const std::optional<std::string> reply = monitor.Run(test);
         if (!reply) break;
         const XmlObject result = ReadReply(*reply);
-        if (session.options.xml) {
-            allPassed = allPassed && result.GetAttributeValue(xmldef::currentState, "") == xmldef::passed;
-        } else {
-            allPassed = PrintResult(result, test.name, nameWidth) && allPassed;
+        // The operator's mistake, and no verdict on the memory: nothing further runs.
+        if (const std::optional<std::string> refusal = ComponentRefusal(test, result)) {
+            std::cerr << "quenlar: " << *refusal << "\n";
+            return exit_status::kNothingRun;
         }
-        if (monitor.Interrupted()) break;
+        if (!session.options.xml) PrintResult(result, test.name, nameWidth);
+        allPassed = allPassed && result.GetAttributeValue(xmldef::currentState, "") == xmldef::passed;
+        // Nobody would see the results of the tests still to come.
+        if (monitor.Interrupted() || !ResultsWritten()) break;
     }
     if (monitor.Interrupted()) return exit_status::kInterrupted;
     return allPassed ? exit_status::kPassed : exit_status::kNotPassed;

@@ -1,8 +1,9 @@
 #include "run_plan.h"
 
 #include <algorithm>
-#include <regex>
 
+#include "parameter_limits.h"
+#include "refusal.h"
 #include "runner_error.h"
 
 namespace {
@@ -65,43 +66,12 @@ const OfferedTest& Find(const std::vector<OfferedTest>& offer, const std::string
     throw RunnerError("the component offers no test " + name + "; it offers " + NameList(names));
 }
 
-bool IsNumeric(const XmlObject& test, const std::string& parameter) {
-    const XmlObject* declared = FindParameter(test, parameter);
-    return declared != nullptr && declared->GetAttributeValue(xmldef::type, "") == xmldef::int_x;
-}
-
-// The tests read an operand as far as it is a number and drop the rest: 4g is 4, 1.5G is 1G, 8X
-// is 8. A mistyped size would then test a few bytes and pass, so the runner takes only operands
-// that are read whole.
-bool ReadWhole(const std::string& value) {
-    static const std::regex kOperand("MAX|MIN|[0-9]+[KMG]?|0x[0-9A-Fa-f]+");
-    for (size_t start = 0; start <= value.size();) {
-        const size_t end = std::min(value.find_first_of("+-*/() \t", start), value.size());
-        const std::string operand = value.substr(start, end - start);
-        if (!operand.empty() && !std::regex_match(operand, kOperand)) return false;
-        start = end + 1;
-    }
-    return true;
-}
-
-void CheckValue(const std::string& parameter, const std::string& value, const std::vector<const OfferedTest*>& tests) {
-    const bool numeric = std::any_of(tests.begin(), tests.end(),
-                                     [&](const OfferedTest* test) { return IsNumeric(*test->test, parameter); });
-    if (numeric && !ReadWhole(value))
-        throw RunnerError(parameter + "=" + value +
-                          " is not a number that the tests read whole: write digits with K, M or G in upper case, "
-                          "0x and hexadecimal digits, or MAX or MIN");
-}
-
 void CheckSettings(const RunRequest& request, const std::vector<const OfferedTest*>& tests) {
     for (const auto& [parameter, value] : request.settings) {
         const bool known = std::any_of(tests.begin(), tests.end(), [&parameter = parameter](const OfferedTest* test) {
             return Declares(*test->test, parameter);
         });
-        if (known) {
-            CheckValue(parameter, value, tests);
-            continue;
-        }
+        if (known) continue;
         std::vector<std::string> testNames;
         std::vector<std::string> parameters;
         for (const OfferedTest* test : tests) {
@@ -118,16 +88,37 @@ void CheckSettings(const RunRequest& request, const std::vector<const OfferedTes
     }
 }
 
-std::string RunCommand(const OfferedTest& offered, const RunRequest& request) {
+std::vector<PlannedSetting> Settings(const OfferedTest& offered, const RunRequest& request) {
+    std::vector<PlannedSetting> settings;
+    for (const auto& [parameter, value] : request.settings) {
+        if (!Declares(*offered.test, parameter)) continue;
+        const XmlObject* declared = FindParameter(*offered.test, parameter);
+        settings.push_back({parameter, value, declared != nullptr ? Limits(*declared) : ""});
+    }
+    return settings;
+}
+
+std::string RunCommand(const OfferedTest& offered, const std::vector<PlannedSetting>& settings) {
     XmlObject command;
     command.SetTag(xmldef::runTest);
     command.SetAttribute(xmldef::device, Name(*offered.device));
     command.SetAttribute(xmldef::test, Name(*offered.test));
     command.SetAttribute(xmldef::retries, kNoRetries);
     // The other tests' parameters stay out: they mean nothing to this one.
-    for (const auto& [parameter, value] : request.settings)
-        if (Declares(*offered.test, parameter)) command.SetAttribute(parameter, value);
+    for (const PlannedSetting& setting : settings) command.SetAttribute(setting.name, setting.value);
     return command.GetXmlString();
+}
+
+PlannedTest Plan(const OfferedTest& offered, const RunRequest& request) {
+    PlannedTest test{Name(*offered.device), Name(*offered.test), offered.test->GetAttributeValue(xmldef::caption, ""),
+                     "", Settings(offered, request)};
+    test.command = RunCommand(offered, test.settings);
+    for (const PlannedSetting& setting : test.settings) {
+        const XmlObject* declared = FindParameter(*offered.test, setting.name);
+        if (declared != nullptr && PlainlyOutside(*declared, setting.value))
+            throw RunnerError(RefusalLine(test, {&setting}, ""));
+    }
+    return test;
 }
 
 }  // namespace
@@ -161,11 +152,9 @@ std::vector<PlannedTest> PlanRuns(const RunRequest& request, const XmlObject& id
     for (const std::string& name : request.tests) tests.push_back(&Find(offer, name));
     CheckSettings(request, tests);
 
+    // Every test is checked before the first one starts.
     std::vector<PlannedTest> plan;
     plan.reserve(tests.size());
-    for (const OfferedTest* test : tests) {
-        plan.push_back({Name(*test->device), Name(*test->test), test->test->GetAttributeValue(xmldef::caption, ""),
-                        RunCommand(*test, request)});
-    }
+    for (const OfferedTest* test : tests) plan.push_back(Plan(*test, request));
     return plan;
 }

@@ -1,5 +1,6 @@
 // What quenlar run is asked for, checked against the tests on offer before any of them runs: a
-// parameter name that no test knows would be ignored, and a mistyped endAddress tests all memory.
+// parameter name that no test knows would be ignored, a mistyped endAddress tests all memory, and
+// a value outside the limits that the identification gives would only be refused by the test.
 #pragma once
 
 #include <string>
@@ -19,14 +20,25 @@ struct RunRequest {
 /// name or a value, and for a name set twice.
 RunRequest ReadRunRequest(const std::vector<std::string>& operands);
 
+/// A setting as one test takes it.
+struct PlannedSetting {
+    std::string name;
+    std::string value;
+    /// What the test's parameter takes, as Limits says it.
+    std::string limits;
+};
+
 struct PlannedTest {
     std::string device;
     std::string name;
     std::string caption;
     /// The runTest command, with the settings that this test declares.
     std::string command;
+    /// The operator's settings that the command carries.
+    std::vector<PlannedSetting> settings;
 };
 
 /// The tests to run, in order, from the id reply; raises a RunnerError for a test that no device
-/// offers and for a setting that none of the tests declares.
+/// offers, for a setting that none of the tests declares, and for a value that a test plainly
+/// does not take (PlainlyOutside).
 std::vector<PlannedTest> PlanRuns(const RunRequest& request, const XmlObject& identification);

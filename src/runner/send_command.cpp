@@ -4,7 +4,19 @@
 
 #include "commands.h"
 #include "exit_status.h"
+#include "results_output.h"
 #include "runner_error.h"
+
+namespace {
+
+/// Sends the line and prints the reply; raises a RunnerError for a line that cannot be sent.
+void Send(Session& session, const std::string& line) {
+    // The component reads a command up to its first NUL byte: the rest would be dropped unseen.
+    if (line.find('\0') != std::string::npos) throw RunnerError("holds a NUL byte; not sent");
+    PrintXml(session.component.Execute(line));
+}
+
+}  // namespace
 
 int RunSendCommand(Session& session) {
     int status = exit_status::kPassed;
@@ -12,12 +24,13 @@ int RunSendCommand(Session& session) {
     for (int number = 1; std::getline(std::cin, line); ++number) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         try {
-            std::cout << session.component.Execute(line) << std::endl;
+            Send(session, line);
         } catch (const RunnerError& error) {
             // The other commands may still get through; the status tells that one did not.
             std::cerr << "quenlar: line " << number << ": " << error.what() << "\n";
             status = exit_status::kNothingRun;
         }
+        if (!ResultsWritten()) break;
     }
     return status;
 }

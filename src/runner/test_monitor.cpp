@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <iostream>
 
+#include "results_output.h"
 #include "runner_error.h"
 
 namespace {
@@ -149,5 +149,5 @@ void TestMonitor::EnsureCanceled(const PlannedTest& test) {
 void TestMonitor::PrintReply(const std::string& reply) {
     if (!mXml) return;
     const std::lock_guard lock(mOutput);
-    std::cout << reply << std::endl;
+    PrintXml(reply);
 }

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,6 +70,9 @@ inline std::vector<std::optional<uid_t>> Users() {
     return users;
 }
 
+/// Where the runner's standard output goes.
+enum class Output { file, full, closed };
+
 /// How the runner is started besides its arguments.
 struct Start {
     std::string input;
@@ -79,6 +83,10 @@ struct Start {
     /// Standard input stays open after the input, as a terminal's does while nobody types, until
     /// the runner ends.
     bool inputHeldOpen = false;
+    /// A file of the working directory, a full disk (/dev/full), or none open at all.
+    Output output = Output::file;
+    /// Signals that the runner is started with ignored, as nohup ignores SIGHUP.
+    std::vector<int> ignored{};
 };
 
 class RunnerTest : public testing::Test {
@@ -132,13 +140,19 @@ protected:
             // Only what is safe between fork and exec in a threaded process.
             if (chdir(directory.c_str()) != 0) _exit(126);
             const int in = start.inputHeldOpen ? held[0] : open("stdin", O_RDONLY);
-            const int out = open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            const int out = start.output == Output::full ? open("/dev/full", O_WRONLY)
+                                                         : open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0666);
             const int err = open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0666);
             if (in < 0 || out < 0 || err < 0) _exit(126);
             dup2(in, STDIN_FILENO);
             dup2(out, STDOUT_FILENO);
             dup2(err, STDERR_FILENO);
+            if (start.output == Output::closed) close(STDOUT_FILENO);
             if (start.user && (setgid(*start.user) != 0 || setuid(*start.user) != 0)) _exit(126);
+            // The runner keeps an interrupt ignored that it was started with ignored, as a shell's
+            // background job has Ctrl-C; the tests' signals must reach it however they were started.
+            for (const int interrupt : {SIGINT, SIGTERM, SIGHUP}) signal(interrupt, SIG_DFL);
+            for (const int ignored : start.ignored) signal(ignored, SIG_IGN);
             execve(kRunner.c_str(), argv.data(), envp.data());
             _exit(127);
         }

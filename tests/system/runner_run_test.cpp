@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "system/runner_process.h"
@@ -23,8 +25,13 @@ using runner_process::Start;
 
 const std::string kMinimalLibrary = "QUENLAR_LIBRARY=" QUENLAR_LIB_DIR "/libquenlar-minimal.so";
 
-/// "NAME  STATE  H:MM:SS".
-bool IsResultLine(const std::string& line, const std::string& name, const std::string& state) {
+/// "NAME  STATE  H:MM:SS", and "  AMOUNT" after it when one is given.
+bool IsResultLine(std::string line, const std::string& name, const std::string& state, const std::string& amount = "") {
+    if (!amount.empty()) {
+        const std::string tail = "  " + amount;
+        if (line.size() < tail.size() || line.compare(line.size() - tail.size(), tail.size(), tail) != 0) return false;
+        line.erase(line.size() - tail.size());
+    }
     std::istringstream fields(line);
     std::string readName, readState, time;
     if (!(fields >> readName >> readState >> time) || !fields.eof()) return false;
@@ -33,6 +40,14 @@ bool IsResultLine(const std::string& line, const std::string& name, const std::s
     const int read = std::sscanf(time.c_str(), "%u%c%2u%c%2u%c", &hours, &colon1, &minutes, &colon2, &seconds, &rest);
     return readName == name && readState == state && read == 5 && colon1 == ':' && colon2 == ':' && minutes < 60 &&
            seconds < 60 && line.find(state + "  " + time) != std::string::npos;
+}
+
+/// The lines of the runner's own on standard error, less the warning to an ordinary user.
+std::vector<std::string> RunnerLines(const std::string& err) {
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(err))
+        if (line.rfind("quenlar: ", 0) == 0 && !Contains(line, "not run as root")) lines.push_back(line);
+    return lines;
 }
 
 class RunCommand : public runner_process::RunnerTest {
@@ -103,9 +118,11 @@ TEST_F(RunCommand, RefusesWhatItCannotRunBeforeAnyTestRuns) {
         {{"minimalTest", "outcome="}, "outcome"},
         {{"minimalTest", "=fail"}, "=fail"},
         {{"minimalTest", "outcome=fail", "outcome=pass"}, "outcome"},
-        // Numbers that the test would read only in part: 2k as 2, 1.5 as 1.
-        {{"minimalTest", "retries=2k"}, "retries=2k"},
-        {{"minimalTest", "retries=1.5"}, "retries=1.5"},
+        // Values outside what the identification declares.
+        {{"minimalTest", "retries=9"}, "minimalTest refuses retries=9: retries takes 0 to 5"},
+        {{"minimalTest", "outcome=Fail"},
+         "minimalTest refuses outcome=Fail: outcome takes one of pass, fail, throw, prompt, wait"},
+        {{"minimalTest", "minimalTest", "outcome=fail", "retries=6"}, "minimalTest refuses retries=6"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says);
@@ -171,16 +188,34 @@ TEST_F(RunCommand, APromptWithoutInputGetsNoAnswerAndTheRunGoesOn) {
     EXPECT_TRUE(Contains(run.err, "quenlar: standard input has no answer, none given")) << run.err;
 }
 
-TEST_F(RunCommand, CtrlCCancelsTheRunningTestAndStartsNoOther) {
-    LaunchMinimal({"minimalTest", "minimalTest", "outcome=wait"});
+TEST_F(RunCommand, CtrlCTerminationAndHangupCancelTheRunningTestAndStartNoOther) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        LaunchMinimal({"minimalTest", "minimalTest", "outcome=wait"});
+        ASSERT_TRUE(AwaitError("Minimal test: 50%"));
+        Signal(signal);
+        const Outcome run = Finish();
+        EXPECT_EQ(run.status, 130) << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), 1u) << run.out;
+        EXPECT_TRUE(IsResultLine(lines[0], "minimalTest", "canceled")) << run.out;
+        EXPECT_TRUE(Contains(run.err, "quenlar: interrupted, canceling minimalTest")) << run.err;
+    }
+}
+
+TEST_F(RunCommand, AnInterruptThatTheRunnerWasStartedWithIgnoredStaysIgnored) {
+    Launch({"run", "minimalTest", "outcome=wait"},
+           Start{"", std::nullopt, {kMinimalLibrary}, true, runner_process::Output::file, {SIGHUP}});
     ASSERT_TRUE(AwaitError("Minimal test: 50%"));
+    Signal(SIGHUP);
+    // A cancellation would end the waiting test, and the runner, at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(Contains(runner_process::ReadFile(directory / "stderr"), "interrupted"));
     Signal(SIGINT);
     const Outcome run = Finish();
     EXPECT_EQ(run.status, 130) << run.err;
-    const std::vector<std::string> lines = Lines(run.out);
-    ASSERT_EQ(lines.size(), 1u) << run.out;
-    EXPECT_TRUE(IsResultLine(lines[0], "minimalTest", "canceled")) << run.out;
-    EXPECT_TRUE(Contains(run.err, "quenlar: interrupted, canceling minimalTest")) << run.err;
+    ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
+    EXPECT_TRUE(IsResultLine(Lines(run.out)[0], "minimalTest", "canceled")) << run.out;
 }
 
 TEST_F(RunCommand, CtrlCDuringAPromptGivesNoAnswerAndCancels) {
@@ -193,34 +228,153 @@ TEST_F(RunCommand, CtrlCDuringAPromptGivesNoAnswerAndCancels) {
     EXPECT_TRUE(IsResultLine(Lines(run.out)[0], "minimalTest", "canceled")) << run.out;
 }
 
+/// quenlar run on a component that replies to every test with the result that the case scripts.
+class ScriptedResult : public runner_process::RunnerTest {
+protected:
+    Outcome RunScripted(const std::string& result, std::vector<std::string> settings = {}) {
+        settings.insert(settings.begin(), {"run", "scriptedTest"});
+        return Run(settings, Start{"",
+                                   std::nullopt,
+                                   {"QUENLAR_LIBRARY=" QUENLAR_LIB_DIR "/libquenlar-scripted.so",
+                                    "QUENLAR_SCRIPTED_RESULT=" + result}});
+    }
+};
+
+/// A result as the memory component writes one.
+std::string Result(const std::string& state, const std::string& output, const std::string& error = "") {
+    return "<testResult device=\"scripted0\" test=\"scriptedTest\" percentComplete=\"100\" currentState=\"" + state +
+           "\" loop=\"0\" recordNum=\"0\" OperationCaption=\"\" testTime=\"0:02:01\"><output>" + output + "</output>" +
+           error + "</testResult>";
+}
+
+std::string Error(const std::string& title, const std::string& description) {
+    return "<error errorCode=\"frontEnd.frontEnd\" key=\"" + title + "\">Device, " + description +
+           ", Ran on CPU 3</error>";
+}
+
+TEST_F(ScriptedResult, TheResultLineSaysHowMuchWasTestedAndWhatWasAskedWhereThatWasMore) {
+    const struct {
+        std::string result;
+        const char* state;
+        const char* amount;
+    } cases[] = {
+        {Result("passed", "Tested 1073741824 of 1073741824 bytes"), "passed", "1.0 GiB tested"},
+        {Result("passed", "Tested 19485732864 of 25769803776 bytes (the free memory less 512 MiB)"), "passed",
+         "18.1 GiB tested of 24.0 GiB asked (the free memory less 512 MiB)"},
+        // Less, though both would round to the same.
+        {Result("passed", "Tested 1073737728 of 1073741824 bytes (the free memory less 512 MiB)"), "passed",
+         "1073737728 bytes tested of 1073741824 bytes asked (the free memory less 512 MiB)"},
+        {Result("failed", "", Error("Memory allocation", "Tested 536870912 of 1073741824 bytes")), "failed",
+         "512.0 MiB tested of 1.0 GiB asked"},
+        // What an earlier try met is not what the last one tested.
+        {Result("passed",
+                "Try 1: Memory allocation, Tested 536870912 of 1073741824 bytes&#10;"
+                "Tested 1073741824 of 1073741824 bytes"),
+         "passed", "1.0 GiB tested"},
+        {Result("failed", "Try 1: Memory allocation, Tested 536870912 of 1073741824 bytes&#10;",
+                Error("Memory compare mismatch", "Failed address: 0x1000")),
+         "failed", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        const Outcome run = RunScripted(c.result);
+        EXPECT_EQ(run.status, std::string(c.state) == "passed" ? 0 : 1) << run.err;
+        ASSERT_FALSE(run.out.empty()) << run.err;
+        EXPECT_TRUE(IsResultLine(Lines(run.out)[0], "scriptedTest", c.state, c.amount)) << run.out;
+    }
+}
+
+TEST_F(ScriptedResult, AValueThatTheComponentRefusesIsAUsageErrorThatNamesIt) {
+    const std::string refused = Result(
+        "failed", "",
+        Error("Parameter outside acceptable range", "You entered 4g, please enter a value between 0 and 1073741824"));
+    const Outcome run = RunScripted(refused, {"endAddress=4g", "retries=2"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(RunnerLines(run.err),
+              std::vector<std::string>{"quenlar: scriptedTest refuses endAddress=4g (Parameter outside acceptable "
+                                       "range): endAddress takes 0 to 1073741824"})
+        << run.err;
+
+    // Given no value, the operator made no mistake: the test failed.
+    const Outcome unasked = RunScripted(refused);
+    EXPECT_EQ(unasked.status, 1);
+    ASSERT_EQ(Lines(unasked.out).size(), 3u) << unasked.out;
+    EXPECT_EQ(Lines(unasked.out)[1], "  Parameter outside acceptable range");
+}
+
 /// quenlar run on the memory component and this machine's memory.
 class RunOnThisMachine : public runner_process::RunnerTest {};
 
-TEST_F(RunOnThisMachine, APatternTestPassesOnThisMachinesMemory) {
+TEST_F(RunOnThisMachine, APatternTestPassesOnThisMachinesMemoryAndSaysHowMuchItTested) {
     const Outcome run = Run({"run", "addressTest", "endAddress=16M"});
     EXPECT_EQ(run.status, 0) << run.err;
     ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
-    EXPECT_TRUE(IsResultLine(Lines(run.out)[0], "addressTest", "passed")) << run.out;
+    EXPECT_TRUE(IsResultLine(Lines(run.out)[0], "addressTest", "passed", "16.0 MiB tested")) << run.out;
     EXPECT_TRUE(Contains(run.err, "Address test: 100%")) << run.err;
 }
 
-TEST_F(RunOnThisMachine, AValueOutsideItsLimitsFailsTheTestWithTheComponentsReason) {
+TEST_F(RunOnThisMachine, AValueThatTheTestsDoNotTakeIsAUsageErrorAndNoTestRuns) {
+    const struct {
+        std::vector<std::string> settings;
+        const char* says;
+        // Whether the runner refuses it from the identification, before any test starts; the
+        // component refuses the others when the first test starts.
+        bool beforeAnyTest;
+    } cases[] = {
+        {{"retries=9"}, "addressTest refuses retries=9: retries takes 0 to 5", true},
+        {{"chunkSize=1M"}, "addressTest refuses chunkSize=1M: chunkSize takes ", true},
+        {{"PctTestCoverage=0"}, "addressTest refuses PctTestCoverage=0: PctTestCoverage takes 1 to 100", true},
+        {{"endAddress=65536G"}, "addressTest refuses endAddress=65536G: endAddress takes 0 to ", true},
+        {{"endAddress=4g"},
+         "addressTest refuses endAddress=4g (Parameter outside acceptable range): endAddress takes 0 to ",
+         false},
+        {{"chunkSize=1G+1G"},
+         "addressTest refuses chunkSize=1G+1G (Parameter outside acceptable range): chunkSize takes ",
+         false},
+        {{"startAddress=64M", "endAddress=32M"},
+         "addressTest refuses startAddress=64M endAddress=32M (Invalid parameters): startAddress takes 0 to ",
+         false},
+    };
     // As an ordinary user too, who is told what such a run cannot do.
     for (const std::optional<uid_t>& user : runner_process::Users()) {
         SCOPED_TRACE(user ? "as an ordinary user" : "as the test's user");
-        const Outcome run = Run({"run", "addressTest", "PctTestCoverage=101"}, Start{"", user, {}});
-        EXPECT_EQ(run.status, 1) << run.err;
-        const std::vector<std::string> lines = Lines(run.out);
-        ASSERT_EQ(lines.size(), 3u) << run.out;
-        EXPECT_TRUE(IsResultLine(lines[0], "addressTest", "failed")) << run.out;
-        EXPECT_EQ(lines[1], "  Parameter outside acceptable range");
-        EXPECT_TRUE(Contains(lines[2], "You entered 101")) << lines[2];
-        const bool ordinary = user.has_value() || geteuid() != 0;
-        EXPECT_EQ(Contains(run.err,
-                           "quenlar: not run as root: the memory under test may not be locked, and no failing "
-                           "DIMM can be named\n"),
-                  ordinary)
-            << run.err;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.settings.front());
+            // No test named: the six pattern tests.
+            std::vector<std::string> arguments{"run"};
+            arguments.insert(arguments.end(), c.settings.begin(), c.settings.end());
+            const Outcome run = Run(arguments, Start{"", user, {}});
+            EXPECT_EQ(run.status, 2) << run.err;
+            EXPECT_EQ(run.out, "");
+            const std::vector<std::string> said = RunnerLines(run.err);
+            ASSERT_EQ(said.size(), 1u) << run.err;
+            EXPECT_EQ(said[0].rfind(std::string("quenlar: ") + c.says, 0), 0u) << said[0];
+            EXPECT_EQ(Contains(run.err, "Address test: 0%"), !c.beforeAnyTest) << run.err;
+            EXPECT_FALSE(Contains(run.err, "Random address test")) << run.err;
+        }
+    }
+}
+
+TEST_F(RunOnThisMachine, TerminationCancelsAPatternTest) {
+    // The test lets the memory settle before it tests, and looks for a cancellation between its
+    // chunks: one chunk is tested whole, and more are not.
+    const struct {
+        const char* range;
+        const char* chunk;
+        const char* amount;
+    } cases[] = {{"endAddress=64M", "chunkSize=64M", "64.0 MiB tested"}, {"endAddress=1G", "chunkSize=32M", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range);
+        Launch({"run", "addressTest", "readTest", c.range, c.chunk}, Start{"", std::nullopt, {}, true});
+        ASSERT_TRUE(AwaitError("Address test: 0%"));
+        Signal(SIGTERM);
+        const Outcome run = Finish();
+        EXPECT_EQ(run.status, 130) << run.err;
+        // Canceled, with no error after it, and no further test.
+        ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
+        EXPECT_TRUE(IsResultLine(Lines(run.out)[0], "addressTest", "canceled", c.amount)) << run.out;
+        EXPECT_FALSE(Contains(run.err, "Read test")) << run.err;
     }
 }
 

@@ -19,6 +19,8 @@ namespace fs = std::filesystem;
 using runner_process::Contains;
 using runner_process::Lines;
 using runner_process::Outcome;
+using runner_process::Start;
+using namespace std::string_literals;
 
 const std::string kServer = QUENLAR_MACHINES_DIR "/server.xml";
 
@@ -63,17 +65,53 @@ TEST_F(Runner, CatalogDescribesTheTotalMemoryDevice) {
 }
 
 TEST_F(Runner, SendPrintsEachReplyOnALineAndReportsWhatCouldNotBeSent) {
-    const Outcome sent = Run({"--machine", kServer, "send"}, "<getDiagVersion/>\n\n<noSuchCommand/>\nnot XML\n<id/>\n");
+    // The temperature test's output has a line for each module; a NUL byte would cut its line short.
+    const std::string input =
+        "<getDiagVersion/>\n\n<noSuchCommand/>\nnot XML\n<id/>\n"
+        "<runTest device=\"memory0\" test=\"DimmTemperatureTest\"/>\n"
+        "<getDiagVersion/>\0<frobnicate/>\n"s;
+    const Outcome sent = Run({"--machine", kServer, "send"}, input);
     EXPECT_EQ(sent.status, 2);
     const std::vector<std::string> replies = Lines(sent.out);
-    ASSERT_EQ(replies.size(), 3u) << sent.out;
+    ASSERT_EQ(replies.size(), 4u) << sent.out;
     EXPECT_EQ(replies[0], "<diagVersion>8.5.0.3625A (x86_64)</diagVersion>");
     EXPECT_TRUE(Contains(replies[1], "key=\"Invalid Command\"")) << replies[1];
     EXPECT_EQ(replies[2].rfind("<idResult>", 0), 0u) << replies[2];
-    ASSERT_EQ(Lines(sent.err).size(), 1u) << sent.err;
-    EXPECT_EQ(sent.err.rfind("quenlar: line 4: ", 0), 0u) << sent.err;
+    EXPECT_TRUE(
+        Contains(replies[3], "<output>DIMM = PROC 2 DIMM 1, actual temperature 33 - Bus:Address 01:30&#10;DIMM "))
+        << replies[3];
+    EXPECT_TRUE(Contains(replies[3], "</testResult>")) << replies[3];
+    const std::vector<std::string> errors = Lines(sent.err);
+    ASSERT_EQ(errors.size(), 2u) << sent.err;
+    EXPECT_EQ(errors[0].rfind("quenlar: line 4: ", 0), 0u) << sent.err;
+    EXPECT_EQ(errors[1], "quenlar: line 7: holds a NUL byte; not sent");
 
     EXPECT_EQ(Run({"--machine", kServer, "send"}, "<getDiagVersion/>\n").status, 0);
+}
+
+TEST_F(Runner, ResultsThatCannotBeWrittenAreAnError) {
+    const struct {
+        std::vector<std::string> arguments;
+        runner_process::Output output;
+        const char* says;
+    } cases[] = {
+        {{"--xml", "id"}, runner_process::Output::full, ": No space left on device"},
+        {{"id"}, runner_process::Output::full, ""},
+        {{"--xml", "id"}, runner_process::Output::closed, ""},
+        {{"send"}, runner_process::Output::closed, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front() +
+                     (c.output == runner_process::Output::full ? " into a full disk" : " closed"));
+        std::vector<std::string> arguments{"--machine", kServer};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Outcome outcome = Run(arguments, Start{"<getDiagVersion/>\n", std::nullopt, {}, false, c.output});
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_TRUE(Contains(outcome.err, std::string("quenlar: cannot write the results to standard output") + c.says))
+            << outcome.err;
+    }
+    // Nothing to write is no failure.
+    EXPECT_EQ(Run({"send"}, Start{"", std::nullopt, {}, false, runner_process::Output::closed}).status, 0);
 }
 
 TEST_F(Runner, StateFileKeepsTheIdentifiedDevicesForTheNextRun) {

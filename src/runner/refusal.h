@@ -1,0 +1,20 @@
+// A value that a test does not take is the operator's mistake, not the memory's: the runner says
+// which setting it was and what the test takes, and runs nothing further.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/xml.h"
+#include "run_plan.h"
+
+/// "addressTest refuses chunkSize=1M: chunkSize takes 33554432 to 1073741824", with the
+/// component's reason, when it gave one, in parentheses after the settings.
+std::string RefusalLine(const PlannedTest& test, const std::vector<const PlannedSetting*>& refused,
+                        const std::string& reason);
+
+/// The line for a result in which the component refused the operator's settings before it tested
+/// anything; none for any other result, and for a test given no settings, whose own defaults
+/// the operator cannot be blamed for.
+std::optional<std::string> ComponentRefusal(const PlannedTest& test, const XmlObject& result);
