@@ -78,7 +78,7 @@ TEST_F(Runner, SendPrintsEachReplyOnALineAndReportsWhatCouldNotBeSent) {
     EXPECT_TRUE(Contains(replies[1], "key=\"Invalid Command\"")) << replies[1];
     EXPECT_EQ(replies[2].rfind("<idResult>", 0), 0u) << replies[2];
     EXPECT_TRUE(
-        Contains(replies[3], "<output>DIMM = PROC 2 DIMM 1, actual temperature 33 - Bus:Address 01:30&#10;DIMM "))
+        Contains(replies[3], "<output>DIMM = PROC 1 DIMM 1, actual temperature 31 - Bus:Address 00:30&#10;DIMM "))
         << replies[3];
     EXPECT_TRUE(Contains(replies[3], "</testResult>")) << replies[3];
     const std::vector<std::string> errors = Lines(sent.err);
