@@ -29,10 +29,12 @@ public:
     uint64_t sizeK = 0;  // 0 is an empty socket
     uint64_t sizeK2 = 0;
     std::string deviceLocator;
-    std::string bankLocator;
+    std::string bankLocator;  // the firmware's until naming makes it "Bank n"
     std::string dimmName;
     std::string memoryType;
-    std::string unusedText;
+    // The firmware's bank locator, kept past naming: it tells apart sockets that share a locator,
+    // such as "DIMM 1" of channel A and of channel B.
+    std::string firmwareBankLocator;
     std::string sizeKText;
     std::string sizeText;
     std::string speedText;

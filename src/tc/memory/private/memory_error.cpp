@@ -2,7 +2,6 @@
 // error that reports it.
 #include "memory/private/memory_error.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <span>
@@ -37,14 +36,21 @@ std::string ModuleText(const MemDevice& record) {
 }
 
 // The naming rules give one name to sockets that the firmware tells apart ("ChannelA-DIMM0" and
-// "ChannelB-DIMM0" are both DIMM 0): there the firmware's locator says which module is meant.
+// "ChannelB-DIMM0" are both DIMM 0): there the firmware's locator says which module is meant, and
+// where that is shared too ("DIMM 1" of two channels), its bank locator before it.
 std::string DistinctModuleText(const MemDevice& record, std::span<MemDevice* const> records) {
-    std::string text = ModuleText(record);
-    const bool shared = std::ranges::any_of(records, [&](const MemDevice* other) {
-        return other != nullptr && other != &record && other->IsModule() && ModuleText(*other) == text;
-    });
-    if (shared && !record.deviceLocator.empty()) text += " (" + record.deviceLocator + ")";
-    return text;
+    const std::string text = ModuleText(record);
+    bool nameShared = false, locatorShared = false;
+    for (const MemDevice* other : records) {
+        if (other == nullptr || other == &record || !other->IsModule() || ModuleText(*other) != text) continue;
+        nameShared = true;
+        locatorShared = locatorShared || other->deviceLocator == record.deviceLocator;
+    }
+    if (!nameShared) return text;
+    std::string locator = record.deviceLocator;
+    if (locatorShared && !record.firmwareBankLocator.empty())
+        locator = locator.empty() ? record.firmwareBankLocator : record.firmwareBankLocator + " " + locator;
+    return locator.empty() ? text : text + " (" + locator + ")";
 }
 
 // Without a module to name the text says so, rather than leave the operator a blank to guess at.
