@@ -1,7 +1,9 @@
 // The record of one memory device (a DIMM socket) that the firmware lists in a system-memory array.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "host/persist.h"
@@ -52,3 +54,10 @@ public:
 
 /// Orders records by DIMM number.
 bool MemDeviceObjectCmp(const MemDevice* a, const MemDevice* b);
+
+/// A record table as the tests and the ECC decoder are handed it: none for a null table or a count
+/// below one.
+inline std::span<MemDevice* const> MemDeviceTable(MemDevice** devices, int count) {
+    if (devices == nullptr || count <= 0) return {};
+    return {devices, static_cast<std::size_t>(count)};
+}

@@ -14,11 +14,6 @@
 
 namespace {
 
-std::span<MemDevice* const> Records(MemDevice** devices, int count) {
-    if (devices == nullptr || count <= 0) return {};
-    return {devices, static_cast<std::size_t>(count)};
-}
-
 constexpr uint64_t kBytesPerKilobyte = 1024;
 
 struct KnownController {
@@ -91,7 +86,7 @@ bool MemEcc::IsEccPresent() {
 // kernel's figures make stands for no module and is never named.
 bool MemEcc::MatchAddress(uint64_t kilobytes) {
     std::vector<const MemDevice*> holders;
-    for (const MemDevice* device : Records(mMemDevices, mMemDeviceCount)) {
+    for (const MemDevice* device : MemDeviceTable(mMemDevices, mMemDeviceCount)) {
         if (device != nullptr && device->IsModule() && device->Holds(kilobytes * kBytesPerKilobyte))
             holders.push_back(device);
     }
@@ -113,7 +108,7 @@ bool MemEcc::MatchAddress(uint64_t kilobytes) {
 bool MemEcc::MatchLocation(int board, int dimm) {
     mBoard = board;
     mDimm = dimm;
-    const auto records = Records(mMemDevices, mMemDeviceCount);
+    const auto records = MemDeviceTable(mMemDevices, mMemDeviceCount);
     const bool matched = std::any_of(records.begin(), records.end(), [&](const MemDevice* device) {
         return device->bankNumber == board && device->moduleNumber == dimm;
     });

@@ -26,11 +26,6 @@ void AppendToDetailsLog(const std::string& description) {
     log << kSeparator << description << '\n' << kSeparator;
 }
 
-std::span<MemDevice* const> Records(MemDevice** devices, int count) {
-    if (devices == nullptr || count <= 0) return {};
-    return {devices, static_cast<std::size_t>(count)};
-}
-
 std::string ModuleText(const MemDevice& record) {
     return record.bankLocator + " - " + record.dimmName;
 }
@@ -84,7 +79,7 @@ MemoryError::~MemoryError() = default;
 // hold the failing word.
 std::string MemoryError::GetFailingDimmString(MemDevice** devices, int count) const {
     dbgprintf("quenl line %d, PhysicalAddress: %llx\n", __LINE__, static_cast<unsigned long long>(physicalAddress));
-    const std::span<MemDevice* const> records = Records(devices, count);
+    const std::span<MemDevice* const> records = MemDeviceTable(devices, count);
     std::string dimms;
     for (const MemDevice* record : records) {
         if (record == nullptr) continue;
