@@ -108,6 +108,13 @@ TEST_F(CompareError, TheKernelsStandInForTheFirmwareIsNoModule) {
               "Seed: 0");
 }
 
+TEST_F(CompareError, AnAddressThatTheKernelHidesIsSaidToBeHidden) {
+    EXPECT_EQ(
+        At(kHiddenPhysicalAddress, 1, 2).GetKelError(table.data(), static_cast<int>(table.size())).GetDescription(),
+        "The kernel hides the failing word's physical address: no memory module can be named, Failed address "
+        "0xffffffffffffffff, Expected 0x1, Actual 0x2,Seed: 0");
+}
+
 TEST_F(CompareError, ReportsTheDimmAddressDataAndSeed) {
     const KelError error = At(0x3FF0, 0xDEADBEEF, 0xDEADBEEE).GetKelError(table.data(), static_cast<int>(table.size()));
     EXPECT_EQ(error.GetTitle(), "Memory compare mismatch");

@@ -48,9 +48,13 @@ std::string DistinctModuleText(const MemDevice& record, std::span<MemDevice* con
     return locator.empty() ? text : text + " (" + locator + ")";
 }
 
-// Without a module to name the text says so, rather than leave the operator a blank to guess at.
-std::string FailingModuleText(const std::string& dimms) {
-    return dimms.empty() ? Translate("The firmware maps no memory module to this address") : dimms;
+// Without a module to name the text says why, rather than leave the operator a blank to guess at:
+// an address that the kernel hides is no address that the firmware could map.
+std::string FailingModuleText(const std::string& dimms, uint64_t physicalAddress) {
+    if (!dimms.empty()) return dimms;
+    if (physicalAddress == kHiddenPhysicalAddress)
+        return Translate("The kernel hides the failing word's physical address: no memory module can be named");
+    return Translate("The firmware maps no memory module to this address");
 }
 
 }  // namespace
@@ -96,7 +100,7 @@ std::string MemoryError::GetFailingDimmString(MemDevice** devices, int count) co
 KelError MemoryError::GetKelError(MemDevice** devices, int count) const {
     const std::string seedText = strprintf("%u", static_cast<uint32_t>(seed));
     const std::string description =
-        FailingModuleText(GetFailingDimmString(devices, count)) + ", " +
+        FailingModuleText(GetFailingDimmString(devices, count), physicalAddress) + ", " +
         strprintf("%s 0x%llx, ", Translate("Failed address").c_str(),
                   static_cast<unsigned long long>(physicalAddress)) +
         strprintf("%s 0x%llx, ", Translate("Expected").c_str(), static_cast<unsigned long long>(expected)) +
