@@ -59,7 +59,9 @@ uint16_t dvmIoportinw(uint16_t port);
 void dvmIoportoutw(uint16_t port, uint16_t value);
 
 // Memory.
-/// The physical address behind a virtual one; all ones when the kernel hides it.
+/// What GetPhysicalAddressFromVirtual answers where the kernel hides the physical address.
+inline constexpr uint64_t kHiddenPhysicalAddress = ~uint64_t{0};
+/// The physical address behind a virtual one; kHiddenPhysicalAddress when the kernel hides it.
 uint64_t GetPhysicalAddressFromVirtual(const void* address);
 
 struct dvmMemData {

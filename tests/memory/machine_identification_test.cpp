@@ -56,10 +56,13 @@ protected:
     std::optional<InstalledMachine> installed;
 };
 
-TEST_F(MachineIdentification, BoardControllerReadsEachModuleUnderItsOwnBoardAndDimm) {
+TEST_F(MachineIdentification, EachRoadOverI2cReadsEachModuleUnderItsOwnBoardAndDimm) {
     const std::vector<std::string> expected = {"spdMemory_0_1", "spdMemoryRaw_0_1", "spdMemory_0_2",
                                                "spdMemoryRaw_0_2"};
-    EXPECT_EQ(SpdStructures(Identify(kMachines + "/spd-over-i2c.xml")), expected);
+    for (const char* machine : {"/spd-over-i2c.xml", "/spd-over-smbus.xml"}) {
+        EXPECT_EQ(SpdStructures(Identify(kMachines + machine)), expected) << machine;
+        Uninitialize(nullptr);
+    }
 }
 
 // An EEPROM entry that gives no SMBus address leaves its DIMM unprobed, and the rest of the
@@ -78,7 +81,7 @@ TEST_F(MachineIdentification, EepromEntryWithoutAnAddressLeavesItsDimmUnread) {
         EXPECT_EQ(device.FindFirstMatch(xmldef::error, ""), nullptr) << entry << "\n" << reply;
         EXPECT_NE(device.FindFirstMatch(xmldef::property, ""), nullptr) << entry;
         EXPECT_NE(device.FindFirstMatch(xmldef::test, "@name='addressTest'"), nullptr) << entry;
-        EXPECT_EQ(SpdStructures(reply), (std::vector<std::string>{"spdMemory_0_0", "spdMemoryRaw_0_0"})) << entry;
+        EXPECT_EQ(SpdStructures(reply), (std::vector<std::string>{"spdMemory_0_1", "spdMemoryRaw_0_1"})) << entry;
         Uninitialize(nullptr);
     }
 }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/hardware.h"
 #include "host/machine/machine.h"
 #include "memory/mem_device.h"
 #include "memory/private/ecc_syndrome_tables.h"
@@ -86,6 +87,7 @@ struct Record {
     uint64_t start, end;  // kilobytes
     bool second = false;
     uint64_t secondStart = 0, secondEnd = 0;
+    std::string locator = "DIMM";
 };
 
 // Two boards of two DIMMs. 3 GiB to 3.5 GiB is mapped to none; board 0 DIMM 2 keeps a second range
@@ -139,6 +141,7 @@ protected:
             dimm.hasSecondRange = record.second ? 1 : 0;
             dimm.startAddr1 = record.secondStart;
             dimm.endAddr1 = record.secondEnd;
+            dimm.deviceLocator = record.locator;
             mPointers.push_back(&dimm);
         }
     }
@@ -220,6 +223,36 @@ TEST_F(MemEccTest, AddressDecodersPlaceTheErrorInTheRecordsRangesAndClearOnlyWha
         Machine().Set(kHostBridge, 0x58, c.address);
         EXPECT_EQ(Decode(), c.named);
         EXPECT_EQ(Machine().Get(kHostBridge, 0xC8, 2), c.cleared ? 0u : c.status);
+    }
+}
+
+TEST_F(MemEccTest, AnAddressOfInterleavedModulesOrOfTheKernelsFiguresNamesNoDimm) {
+    const Record kernel{0, 1, 0, 4 * kGiB, false, 0, 0, kKernelMemoryLocator};
+    const struct {
+        const char* name;
+        std::vector<Record> records;
+        Named named;
+        bool cleared;
+    } cases[] = {
+        {"two modules of one board", {{0, 1, 0, 2 * kGiB}, {0, 2, 0, 2 * kGiB}}, {true, 0, kUnknown}, true},
+        {"modules of two boards", {{1, 1, 0, 2 * kGiB}, {2, 1, 0, 2 * kGiB}}, {true, 0, kUnknown}, true},
+        {"a second range beside a first",
+         {{1, 1, 0, kGiB, true, kGiB, 2 * kGiB}, {1, 2, kGiB, 2 * kGiB}},
+         {true, 1, kUnknown},
+         true},
+        {"the kernel's figures", {kernel}, {true, 0, kUnknown}, false},
+        {"a module beside the kernel's figures", {kernel, {0, 3, kGiB, 2 * kGiB}}, {true, 0, 3}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        UseRecords(c.records);
+        HostBridge(k82875);
+        Machine().Set(kHostBridge, 0xC8, 0x0001, 2);
+        Machine().ClearOnWrite(kHostBridge, 0xC8);
+        Machine().Set(kHostBridge, 0x58, 0x50000000);
+        EXPECT_EQ(Decode(), c.named);
+        EXPECT_EQ(Machine().Get(kHostBridge, 0xC8, 2), c.cleared ? 0u : 0x0001u);
     }
 }
 

@@ -33,9 +33,9 @@ constexpr uint64_t kGiB = uint64_t{1024} * 1024;  // in kilobytes
 auto Fields(const MemDevice& r) {
     return std::tuple(r.dimmNumber, r.hasSecondRange, r.bankNumber, r.moduleNumber, r.moduleName, r.startAddr0,
                       r.endAddr0, r.startAddr1, r.endAddr1, r.sizeK, r.sizeK2, r.deviceLocator, r.bankLocator,
-                      r.dimmName, r.memoryType, r.unusedText, r.sizeKText, r.sizeText, r.speedText, r.eccMemory,
-                      r.smbusAddress, r.i2cChannel, r.i2cAddress, r.i2cExtra, r.ipmiChannel, r.ipmiBus, r.ipmiAddress,
-                      r.spdAvailable);
+                      r.dimmName, r.memoryType, r.firmwareBankLocator, r.sizeKText, r.sizeText, r.speedText,
+                      r.eccMemory, r.smbusAddress, r.i2cChannel, r.i2cAddress, r.i2cExtra, r.ipmiChannel, r.ipmiBus,
+                      r.ipmiAddress, r.spdAvailable);
 }
 
 auto Totals(const MemoryTestComponent& c) {
@@ -67,7 +67,7 @@ MemDevice* FullRecord() {
     record->bankLocator = "Bank 3";
     record->dimmName = "DIMM 4A";
     record->memoryType = "DDR4";
-    record->unusedText = "unused";
+    record->firmwareBankLocator = "CPU3_CHANNEL_B";
     record->sizeKText = "9";
     record->sizeText = "9 KB";
     record->speedText = "2400 MT/s";

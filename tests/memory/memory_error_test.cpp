@@ -92,6 +92,13 @@ TEST_F(CompareError, ANameThatAnotherModuleSharesComesWithTheFirmwaresLocator) {
     EXPECT_EQ(DimmsAt(0x240000000), "Bank 0 - DIMM 1");
 }
 
+TEST_F(CompareError, ALocatorThatAnotherModuleSharesComesWithTheFirmwaresBankLocator) {
+    // One board's two channels, each with a socket that the firmware calls DIMM 1.
+    Add("Bank 0", "DIMM 1", 8 * kGiB, 9 * kGiB, "DIMM 1").firmwareBankLocator = "P0 CHANNEL A";
+    Add("Bank 0", "DIMM 1", 8 * kGiB, 9 * kGiB, "DIMM 1").firmwareBankLocator = "P0 CHANNEL B";
+    EXPECT_EQ(DimmsAt(0x200000000), "Bank 0 - DIMM 1 (P0 CHANNEL A DIMM 1) or Bank 0 - DIMM 1 (P0 CHANNEL B DIMM 1)");
+}
+
 TEST_F(CompareError, TheKernelsStandInForTheFirmwareIsNoModule) {
     table.clear();
     Add("Bank 0", "DIMM 1", 0, 8 * kGiB, kKernelMemoryLocator);
@@ -99,6 +106,13 @@ TEST_F(CompareError, TheKernelsStandInForTheFirmwareIsNoModule) {
     EXPECT_EQ(At(0x1000, 1, 2).GetKelError(table.data(), 1).GetDescription(),
               "The firmware maps no memory module to this address, Failed address 0x1000, Expected 0x1, Actual 0x2,"
               "Seed: 0");
+}
+
+TEST_F(CompareError, AnAddressThatTheKernelHidesIsSaidToBeHidden) {
+    EXPECT_EQ(
+        At(kHiddenPhysicalAddress, 1, 2).GetKelError(table.data(), static_cast<int>(table.size())).GetDescription(),
+        "The kernel hides the failing word's physical address: no memory module can be named, Failed address "
+        "0xffffffffffffffff, Expected 0x1, Actual 0x2,Seed: 0");
 }
 
 TEST_F(CompareError, ReportsTheDimmAddressDataAndSeed) {

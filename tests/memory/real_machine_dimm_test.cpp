@@ -88,12 +88,21 @@ std::optional<MemoryTables> OneModuleAroundTheHole(const RamAroundTheHole& ram) 
 }
 
 // Interleaved across two channels, each module holds a share of every range.
-std::optional<MemoryTables> TwoInterleavedModules(const RamAroundTheHole& ram) {
+std::optional<MemoryTables> InterleavedModules(const RamAroundTheHole& ram, const std::vector<Dimm>& modules) {
     MemoryTables tables;
     tables.Array(0x1000);
-    for (const char* locator : {"ChannelA-DIMM0", "ChannelB-DIMM0"})
-        MapAroundTheHole(tables, ram, tables.Device(Dimm{.locator = locator}));
+    for (const Dimm& module : modules) MapAroundTheHole(tables, ram, tables.Device(module));
     return tables;
+}
+
+std::optional<MemoryTables> TwoInterleavedModules(const RamAroundTheHole& ram) {
+    return InterleavedModules(ram, {Dimm{.locator = "ChannelA-DIMM0"}, Dimm{.locator = "ChannelB-DIMM0"}});
+}
+
+// Firmware that numbers the sockets of each channel alike tells them apart only by the channel.
+std::optional<MemoryTables> TwoInterleavedModulesOfOneLocator(const RamAroundTheHole& ram) {
+    return InterleavedModules(
+        ram, {Dimm{.locator = "DIMM 3", .bank = "P0 CHANNEL A"}, Dimm{.locator = "DIMM 3", .bank = "P0 CHANNEL B"}});
 }
 
 std::optional<MemoryTables> NoFirmwareTables(const RamAroundTheHole&) {
@@ -166,6 +175,8 @@ TEST(ThisMachine, NamesTheModulesThatTheFirmwareMapsToAFlippedBit) {
         {"one module on both sides of the hole", OneModuleAroundTheHole, "Bank 0 - DIMM 2, Failed address 0x"},
         {"two interleaved modules of one name", TwoInterleavedModules,
          "Bank 0 - DIMM 0 (ChannelA-DIMM0) or Bank 0 - DIMM 0 (ChannelB-DIMM0), Failed address 0x"},
+        {"two interleaved modules of one locator", TwoInterleavedModulesOfOneLocator,
+         "Bank 0 - DIMM 3 (P0 CHANNEL A DIMM 3) or Bank 0 - DIMM 3 (P0 CHANNEL B DIMM 3), Failed address 0x"},
         // The kernel's figures stand in for the firmware's, and know no module.
         {"no firmware tables", NoFirmwareTables,
          "The firmware maps no memory module to this address, Failed address 0x"},

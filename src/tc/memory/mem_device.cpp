@@ -16,7 +16,7 @@ bool InRange(uint64_t startK, uint64_t endK, uint64_t physicalAddress) {
 
 void MemDevice::ReadAndWrite(ptstream& stream, direction dir, unsigned int) {
     Transfer(stream, dir, dimmNumber, hasSecondRange, bankNumber, moduleNumber, moduleName, startAddr0, endAddr0,
-             startAddr1, endAddr1, sizeK, sizeK2, deviceLocator, bankLocator, dimmName, memoryType, unusedText,
+             startAddr1, endAddr1, sizeK, sizeK2, deviceLocator, bankLocator, dimmName, memoryType, firmwareBankLocator,
              sizeKText, sizeText, speedText, eccMemory, smbusAddress, i2cChannel, i2cAddress, i2cExtra, ipmiChannel,
              ipmiBus, ipmiAddress, spdAvailable);
 }

@@ -1,7 +1,9 @@
 // The record of one memory device (a DIMM socket) that the firmware lists in a system-memory array.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "host/persist.h"
@@ -29,10 +31,12 @@ public:
     uint64_t sizeK = 0;  // 0 is an empty socket
     uint64_t sizeK2 = 0;
     std::string deviceLocator;
-    std::string bankLocator;
+    std::string bankLocator;  // the firmware's until naming makes it "Bank n"
     std::string dimmName;
     std::string memoryType;
-    std::string unusedText;
+    // The firmware's bank locator, kept past naming: it tells apart sockets that share a locator,
+    // such as "DIMM 1" of channel A and of channel B.
+    std::string firmwareBankLocator;
     std::string sizeKText;
     std::string sizeText;
     std::string speedText;
@@ -50,3 +54,10 @@ public:
 
 /// Orders records by DIMM number.
 bool MemDeviceObjectCmp(const MemDevice* a, const MemDevice* b);
+
+/// A record table as the tests and the ECC decoder are handed it: none for a null table or a count
+/// below one.
+inline std::span<MemDevice* const> MemDeviceTable(MemDevice** devices, int count) {
+    if (devices == nullptr || count <= 0) return {};
+    return {devices, static_cast<std::size_t>(count)};
+}

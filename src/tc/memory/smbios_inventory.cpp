@@ -160,6 +160,7 @@ void ReadTexts(const XmlObject& device, MemDevice& record) {
     } kTexts[] = {
         {smbdef::deviceLocator, &MemDevice::deviceLocator},
         {smbdef::bankLocator, &MemDevice::bankLocator},
+        {smbdef::bankLocator, &MemDevice::firmwareBankLocator},
         {smbdef::memoryType, &MemDevice::memoryType},
     };
     for (const auto& text : kTexts)

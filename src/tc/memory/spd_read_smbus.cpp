@@ -70,7 +70,8 @@ void TotalMemoryDevice::GetMCPSPDInfo(XmlObject& xml) {
         }
         dbgprintf("quenl line %d, ValidSPD=%d\n", __LINE__, valid ? 1 : 0);
         if (!valid) continue;
+        // Keyed by the module it came from, as on every other road, not by its place in the table.
         PartNumberList list;
-        ReportSpd(xml, 0, static_cast<int>(i), image, list);
+        ReportSpd(xml, records[i]->bankNumber, records[i]->moduleNumber, image, list);
     }
 }

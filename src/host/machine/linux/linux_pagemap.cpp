@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "host/hardware.h"
 #include "host/machine/files.h"
 #include "host/machine/linux/linux_machine.h"
 
@@ -13,7 +14,6 @@ namespace {
 constexpr const char* kPageMap = "proc/self/pagemap";
 constexpr uint64_t kPagePresent = uint64_t{1} << 63;
 constexpr uint64_t kFrameNumberMask = (uint64_t{1} << 55) - 1;  // bits 54:0
-constexpr uint64_t kUnknownAddress = ~uint64_t{0};
 
 }  // namespace
 
@@ -22,9 +22,9 @@ uint64_t LinuxMachine::PhysicalAddress(const void* address) {
     const auto virtualAddress = reinterpret_cast<uintptr_t>(address);
     const FileDescriptor pageMap(Path(kPageMap), O_RDONLY);
     uint64_t entry = 0;  // one 64-bit entry per virtual page
-    if (!pageMap.ReadAt(&entry, sizeof entry, virtualAddress / pageBytes * sizeof entry)) return kUnknownAddress;
+    if (!pageMap.ReadAt(&entry, sizeof entry, virtualAddress / pageBytes * sizeof entry)) return kHiddenPhysicalAddress;
     const uint64_t frame = entry & kFrameNumberMask;
-    if (!(entry & kPagePresent) || frame == 0) return kUnknownAddress;
+    if (!(entry & kPagePresent) || frame == 0) return kHiddenPhysicalAddress;
     return frame * pageBytes + virtualAddress % pageBytes;
 }
 

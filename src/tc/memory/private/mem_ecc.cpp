@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "host/text.h"
 #include "memory/mem_device.h"
@@ -13,15 +14,7 @@
 
 namespace {
 
-std::span<MemDevice* const> Records(MemDevice** devices, int count) {
-    if (devices == nullptr || count <= 0) return {};
-    return {devices, static_cast<std::size_t>(count)};
-}
-
-bool Holds(const MemDevice& device, uint64_t kilobytes) {
-    return (device.startAddr0 <= kilobytes && kilobytes < device.endAddr0) ||
-           (device.hasSecondRange != 0 && device.startAddr1 <= kilobytes && kilobytes < device.endAddr1);
-}
+constexpr uint64_t kBytesPerKilobyte = 1024;
 
 struct KnownController {
     uint32_t id;
@@ -88,24 +81,34 @@ bool MemEcc::IsEccPresent() {
     return mEccFound;
 }
 
+// Interleaved modules share their addresses, and the controller's address alone cannot tell which
+// of them logged the error: then no DIMM is named, only the board they share. The record that the
+// kernel's figures make stands for no module and is never named.
 bool MemEcc::MatchAddress(uint64_t kilobytes) {
-    for (const MemDevice* device : Records(mMemDevices, mMemDeviceCount)) {
-        if (!Holds(*device, kilobytes)) continue;
-        mBoard = device->bankNumber;
-        mDimm = device->moduleNumber;
-        return true;
+    std::vector<const MemDevice*> holders;
+    for (const MemDevice* device : MemDeviceTable(mMemDevices, mMemDeviceCount)) {
+        if (device != nullptr && device->IsModule() && device->Holds(kilobytes * kBytesPerKilobyte))
+            holders.push_back(device);
     }
-    dbgprintf("quenl line %d, no memory device holds the ECC error at %llu KB\n", __LINE__,
-              static_cast<unsigned long long>(kilobytes));
-    mBoard = 0;
-    mDimm = kUnknownDimm;
-    return false;
+    if (holders.empty()) {
+        dbgprintf("quenl line %d, no memory device holds the ECC error at %llu KB\n", __LINE__,
+                  static_cast<unsigned long long>(kilobytes));
+        mBoard = 0;
+        mDimm = kUnknownDimm;
+        return false;
+    }
+    const int board = holders.front()->bankNumber;
+    const bool oneBoard =
+        std::ranges::all_of(holders, [board](const MemDevice* device) { return device->bankNumber == board; });
+    mBoard = oneBoard ? board : 0;
+    mDimm = holders.size() == 1 ? holders.front()->moduleNumber : kUnknownDimm;
+    return true;
 }
 
 bool MemEcc::MatchLocation(int board, int dimm) {
     mBoard = board;
     mDimm = dimm;
-    const auto records = Records(mMemDevices, mMemDeviceCount);
+    const auto records = MemDeviceTable(mMemDevices, mMemDeviceCount);
     const bool matched = std::any_of(records.begin(), records.end(), [&](const MemDevice* device) {
         return device->bankNumber == board && device->moduleNumber == dimm;
     });

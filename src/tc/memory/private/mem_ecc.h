@@ -63,7 +63,8 @@ protected:
     virtual failingDimm GetOpteronFailingDimm(const errNodeRegs& regs, int chipSelect, unsigned int syndrome) const;
     virtual bool IsOpteronFailingCs(const errNodeRegs& regs, int chipSelect) const;
 
-    /// Names the DIMM whose address range holds the address, or none; true when a record holds it.
+    /// Names the one module whose address ranges hold the address (kUnknownDimm where several
+    /// do, or none); true when a module holds it.
     bool MatchAddress(uint64_t kilobytes);
     /// Names the decoded board and DIMM; true when a record has them.
     bool MatchLocation(int board, int dimm);

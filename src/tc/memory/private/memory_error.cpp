@@ -2,7 +2,6 @@
 // error that reports it.
 #include "memory/private/memory_error.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <span>
@@ -27,29 +26,35 @@ void AppendToDetailsLog(const std::string& description) {
     log << kSeparator << description << '\n' << kSeparator;
 }
 
-std::span<MemDevice* const> Records(MemDevice** devices, int count) {
-    if (devices == nullptr || count <= 0) return {};
-    return {devices, static_cast<std::size_t>(count)};
-}
-
 std::string ModuleText(const MemDevice& record) {
     return record.bankLocator + " - " + record.dimmName;
 }
 
 // The naming rules give one name to sockets that the firmware tells apart ("ChannelA-DIMM0" and
-// "ChannelB-DIMM0" are both DIMM 0): there the firmware's locator says which module is meant.
+// "ChannelB-DIMM0" are both DIMM 0): there the firmware's locator says which module is meant, and
+// where that is shared too ("DIMM 1" of two channels), its bank locator before it.
 std::string DistinctModuleText(const MemDevice& record, std::span<MemDevice* const> records) {
-    std::string text = ModuleText(record);
-    const bool shared = std::ranges::any_of(records, [&](const MemDevice* other) {
-        return other != nullptr && other != &record && other->IsModule() && ModuleText(*other) == text;
-    });
-    if (shared && !record.deviceLocator.empty()) text += " (" + record.deviceLocator + ")";
-    return text;
+    const std::string text = ModuleText(record);
+    bool nameShared = false, locatorShared = false;
+    for (const MemDevice* other : records) {
+        if (other == nullptr || other == &record || !other->IsModule() || ModuleText(*other) != text) continue;
+        nameShared = true;
+        locatorShared = locatorShared || other->deviceLocator == record.deviceLocator;
+    }
+    if (!nameShared) return text;
+    std::string locator = record.deviceLocator;
+    if (locatorShared && !record.firmwareBankLocator.empty())
+        locator = locator.empty() ? record.firmwareBankLocator : record.firmwareBankLocator + " " + locator;
+    return locator.empty() ? text : text + " (" + locator + ")";
 }
 
-// Without a module to name the text says so, rather than leave the operator a blank to guess at.
-std::string FailingModuleText(const std::string& dimms) {
-    return dimms.empty() ? Translate("The firmware maps no memory module to this address") : dimms;
+// Without a module to name the text says why, rather than leave the operator a blank to guess at:
+// an address that the kernel hides is no address that the firmware could map.
+std::string FailingModuleText(const std::string& dimms, uint64_t physicalAddress) {
+    if (!dimms.empty()) return dimms;
+    if (physicalAddress == kHiddenPhysicalAddress)
+        return Translate("The kernel hides the failing word's physical address: no memory module can be named");
+    return Translate("The firmware maps no memory module to this address");
 }
 
 }  // namespace
@@ -78,7 +83,7 @@ MemoryError::~MemoryError() = default;
 // hold the failing word.
 std::string MemoryError::GetFailingDimmString(MemDevice** devices, int count) const {
     dbgprintf("quenl line %d, PhysicalAddress: %llx\n", __LINE__, static_cast<unsigned long long>(physicalAddress));
-    const std::span<MemDevice* const> records = Records(devices, count);
+    const std::span<MemDevice* const> records = MemDeviceTable(devices, count);
     std::string dimms;
     for (const MemDevice* record : records) {
         if (record == nullptr) continue;
@@ -95,7 +100,7 @@ std::string MemoryError::GetFailingDimmString(MemDevice** devices, int count) co
 KelError MemoryError::GetKelError(MemDevice** devices, int count) const {
     const std::string seedText = strprintf("%u", static_cast<uint32_t>(seed));
     const std::string description =
-        FailingModuleText(GetFailingDimmString(devices, count)) + ", " +
+        FailingModuleText(GetFailingDimmString(devices, count), physicalAddress) + ", " +
         strprintf("%s 0x%llx, ", Translate("Failed address").c_str(),
                   static_cast<unsigned long long>(physicalAddress)) +
         strprintf("%s 0x%llx, ", Translate("Expected").c_str(), static_cast<unsigned long long>(expected)) +
