@@ -94,9 +94,14 @@ TEST_F(FailureVersionFile, IsWrittenForAFailedRunAndForAnErrorReplyUnderTheComma
                                 "<bogus component='b.so'/>"})
         component.ExecuteXMLCommand(command);
     Send("<runTest device='minimal0' test='minimalTest' component='c.so'/>");
+    // A pass whose output tells what its first try met, "failed" among it, is still a pass.
+    const XmlObject recovered =
+        Send("<runTest device='minimal0' test='minimalTest' outcome='recover' component='d.so'/>");
+    EXPECT_EQ(recovered.GetAttributeValue(xmldef::currentState, ""), xmldef::passed);
     EXPECT_TRUE(fs::exists("a.so.failure.version"));
     EXPECT_TRUE(fs::exists("b.so.failure.version"));
     EXPECT_FALSE(fs::exists("c.so.failure.version"));
+    EXPECT_FALSE(fs::exists("d.so.failure.version"));
 }
 
 }  // namespace

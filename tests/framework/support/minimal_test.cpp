@@ -20,7 +20,8 @@ void MinimalTest::ReadAndWrite(ptstream& stream, direction dir, unsigned int ver
 
 EnumerationParameter MinimalTest::Outcomes() {
     EnumerationParameter outcomes("outcome", "Outcome", "What the test does", "pass");
-    for (const char* name : {"pass", "fail", "throw", "prompt", "wait", "stop"}) outcomes.AddOption(name, name, "");
+    for (const char* name : {"pass", "fail", "throw", "prompt", "wait", "stop", "recover"})
+        outcomes.AddOption(name, name, "");
     return outcomes;
 }
 
@@ -36,6 +37,11 @@ bool MinimalTest::DoRun(const XmlObject& command) {
         {"prompt", [](MinimalTest& test) { return test.PromptUser("Is the lamp lit?", "Yes", "No") == 0; }},
         {"wait", [](MinimalTest& test) { return test.WaitForCancel(); }},
         {"stop", [](MinimalTest& test) { return test.StopOnTheLastTry(); }},
+        {"recover",
+         [](MinimalTest& test) {
+             if (test.GetCurrentTry() == 1) throw KelError("Minimal failure", "The first try failed", "");
+             return true;
+         }},
     };
     ++runs;
     lastOutcome = command.GetAttributeValue("outcome", "pass");

@@ -9,7 +9,8 @@
 /// The command's "outcome" attribute says what the body does: "pass" (the default), "fail",
 /// "throw" a KelError, "prompt" the operator (passing when the first button is chosen), "wait"
 /// until the test is canceled, or "stop": fail every try but the last, and on the last wait
-/// until the test is canceled and report it with the error "Canceled", as a pattern test does.
+/// until the test is canceled and report it with the error "Canceled", as a pattern test does,
+/// or "recover": fail the first try with an error whose text says "failed", and pass the next.
 /// It is declared as a parameter, so that a host that checks the names it sends against the
 /// test's description may send it.
 class MinimalTest : public Stored<MinimalTest, Test> {
