@@ -118,6 +118,21 @@ TEST_F(RealMemory, EndAddressIsTakenOnlyWhenWrittenWhole) {
     EXPECT_EQ(SegmentsOfThisProcess(), 0);
 }
 
+// The algorithms test whole 64-bit words: a range that ends inside a word is not claimed to its
+// last byte.
+TEST_F(RealMemory, ClaimsOnlyTheWholeWordsOfARangeThatEndsInsideOne) {
+    StartComponent();
+    Execute("<id/>");
+    for (const char* test : {"addressTest", "marchTest", "walkTest"}) {
+        // 1% of 8 MiB is 83886 bytes: 10485 words and 6 bytes.
+        const Outcome outcome(Execute(std::string("<runTest device='memory0' test='") + test +
+                                      "' endAddress='8M' PctTestCoverage='MIN' retries='0'/>"));
+        EXPECT_EQ(outcome.State(), xmldef::passed) << test << ": " << outcome.ErrorText();
+        EXPECT_EQ(outcome.Output(), "Tested 83880 of 83886 bytes (whole 64-bit words only)") << test;
+    }
+    EXPECT_EQ(SegmentsOfThisProcess(), 0);
+}
+
 // A test read back from the state file asks the memory controller as a new one does.
 TEST_F(RealMemory, RestoredTestFindsAnEccErrorThatTheControllerLogged) {
     const std::string state = "persistentFilename='" + (directory / "state.bin").string() + "'";

@@ -17,6 +17,7 @@
 #include "memory/memory_utilities.h"
 #include "memory/private/memory_error.h"
 #include "memory/private/memory_test_framework.h"
+#include "memory/private/tested_words.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ uint64_t PercentOfEnd(uint64_t end, int percent) {
 }
 
 struct TestedBytes {
-    uint64_t tested;   // in chunks that were tested to their end
+    uint64_t walked;   // in chunks that were tested to their end
+    uint64_t tested;   // of those, in whole 64-bit words: the algorithms leave a chunk's last few bytes
     uint64_t planned;  // of the range that the allocator prepared
 };
 
@@ -67,14 +69,15 @@ public:
         dbgprintf("quenl line %d, ALLOCATOR OPENED, BEFORE LOOP... phyAddr = %p, endAddr = %p, chunkSize = 0x%08X\n",
                   __LINE__, AsPointer(current), AsPointer(end), static_cast<unsigned int>(chunkSize));
 
-        TestedBytes bytes{0, end > first ? end - first : 0};
+        TestedBytes bytes{0, 0, end > first ? end - first : 0};
         if (chunkSize == 0) return bytes;  // no chunk would ever move the walk on
         const uint64_t step = count / kProgressPoints;
         uint64_t sinceProgress = 0;
         for (; current < end; current += chunkSize) {
             const size_t size = static_cast<size_t>(std::min<uint64_t>(chunkSize, end - current));
             if (!TestChunk(current, size)) break;
-            bytes.tested += size;
+            bytes.walked += size;
+            bytes.tested += size - size % sizeof(Word);
             // After the chunk, so that the share sent counts it.
             if (sinceProgress > step) {
                 ReportProgress(current + size - first, bytes.planned);
@@ -177,10 +180,13 @@ bool MemoryTestFramework::DoRun(const XmlObject&) {
     CheckForErrors();
     // Lowering the end to what the system can spare is the allocator's to decide; a range that
     // it prepared and then could not hand out, or no memory at all, is not a pass.
-    if (bytes.tested == 0 || bytes.tested < bytes.planned)
+    if (bytes.tested == 0 || bytes.walked < bytes.planned)
         throw KelError("Memory allocation", TestedText(bytes.tested, end - start), "");
     output << TestedText(bytes.tested, end - start);
-    if (bytes.tested < end - start) output << " " << Translate("(the free memory less 512 MiB)");
+    if (bytes.planned < end - start)
+        output << " " << Translate("(the free memory less 512 MiB)");
+    else if (bytes.tested < end - start)
+        output << " " << Translate("(whole 64-bit words only)");
     return true;
 }
 
