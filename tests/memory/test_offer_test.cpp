@@ -54,10 +54,11 @@ TEST(TestOffer, CatalogOffersEveryKindWhateverTheMachineHas) {
         {"managed SPD error logs", with(Catalog(), [](MachineTestFacts& m) { m.managedSpdErrorLogs = true; }),
          PatternTestsAnd({eccTest, onlineSpareTest, mirroredTest, raidTest, selfTest, spdErrorCountIpmiTest,
                           bitErrorTest, dimmTemperatureTest})},
+        // The catalog lists the self test once, armed or not.
         {"armed self test, in the factory",
          with(Catalog(), [](MachineTestFacts& m) { m.selfTestArmed = m.factory = true; }),
          PatternTestsAnd({eccTest, onlineSpareTest, mirroredTest, raidTest, selfTest, spdErrorCountRomTest,
-                          bitErrorTest, dimmTemperatureTest, selfTest, ledPanelTest})},
+                          bitErrorTest, dimmTemperatureTest, ledPanelTest})},
     };
     for (const auto& each : cases) EXPECT_EQ(Offered(each.machine), each.tests) << each.name;
 }

@@ -34,7 +34,8 @@ std::vector<MemoryTestKind> OfferedTests(OfferStage stage, const MachineTestFact
             if (!machine.catalog && machine.eccMemory) tests.push_back(eccTest);
             break;
         case OfferStage::closing:
-            if (machine.selfTestArmed) tests.push_back(selfTest);
+            // A catalog offers the self test already, and describes each test once.
+            if (machine.selfTestArmed && !machine.catalog) tests.push_back(selfTest);
             if (machine.factory && (machine.catalog || machine.ledPanelFound)) tests.push_back(ledPanelTest);
             break;
     }
