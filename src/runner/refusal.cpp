@@ -6,7 +6,11 @@ namespace {
 
 // The component's titles for a value it does not take, and for a range that the values leave
 // empty; both come before it tests anything.
-constexpr const char* kRefusals[] = {"Parameter outside acceptable range", "Invalid parameters"};
+constexpr const char* kOutOfRange = "Parameter outside acceptable range";
+constexpr const char* kEmptyRange = "Invalid parameters";
+constexpr const char* kRefusals[] = {kOutOfRange, kEmptyRange};
+// The settings that together make a pattern test's range: the coverage scales the end.
+constexpr const char* kRangeSettings[] = {"startAddress", "endAddress", "PctTestCoverage"};
 
 const XmlObject* Error(const XmlObject& result) {
     for (const XmlObject& child : result.Children())
@@ -20,17 +24,29 @@ bool IsRefusal(const std::string& title) {
     return false;
 }
 
-/// The settings whose values the error quotes ("You entered 4g, ...", "You entered 'x', ..."); all
-/// of them when it quotes none, as when the values only together leave no range to test.
-std::vector<const PlannedSetting*> Refused(const PlannedTest& test, const std::string& description) {
-    std::vector<const PlannedSetting*> quoted;
+bool IsRangeSetting(const std::string& name) {
+    for (const char* range : kRangeSettings)
+        if (name == range) return true;
+    return false;
+}
+
+/// The settings that the error is about: those whose values it quotes ("You entered 4g, ...",
+/// "You entered 'x', ..."), or for an empty range those that make the range; all of them when
+/// none is found.
+std::vector<const PlannedSetting*> Refused(const PlannedTest& test, const std::string& title,
+                                           const std::string& description) {
+    std::vector<const PlannedSetting*> named;
     std::vector<const PlannedSetting*> all;
     for (const PlannedSetting& setting : test.settings) {
         all.push_back(&setting);
+        if (title == kEmptyRange) {
+            if (IsRangeSetting(setting.name)) named.push_back(&setting);
+            continue;
+        }
         for (const std::string& quote : {setting.value + ",", "'" + setting.value + "'"})
-            if (description.find("You entered " + quote) != std::string::npos) quoted.push_back(&setting);
+            if (description.find("You entered " + quote) != std::string::npos) named.push_back(&setting);
     }
-    return quoted.empty() ? all : quoted;
+    return named.empty() ? all : named;
 }
 
 }  // namespace
@@ -56,5 +72,7 @@ std::optional<std::string> ComponentRefusal(const PlannedTest& test, const XmlOb
     if (error == nullptr || ReadTestedAmount(result)) return std::nullopt;
     const std::string title = error->GetAttributeValue(xmldef::key, "");
     if (!IsRefusal(title)) return std::nullopt;
-    return RefusalLine(test, Refused(test, error->GetContent()), title);
+    // Each value may lie within its limits while together they leave nothing to test.
+    const std::string reason = title == kEmptyRange ? title + ": " + "the range to test is empty" : title;
+    return RefusalLine(test, Refused(test, title, error->GetContent()), reason);
 }

@@ -333,7 +333,12 @@ TEST_F(RunOnThisMachine, AValueThatTheTestsDoNotTakeIsAUsageErrorAndNoTestRuns) 
          "addressTest refuses chunkSize=1G+1G (Parameter outside acceptable range): chunkSize takes ",
          false},
         {{"startAddress=64M", "endAddress=32M"},
-         "addressTest refuses startAddress=64M endAddress=32M (Invalid parameters): startAddress takes 0 to ",
+         "addressTest refuses startAddress=64M endAddress=32M (Invalid parameters: the range to test is empty): "
+         "startAddress takes 0 to ",
+         false},
+        // Only the settings that make the range are named.
+        {{"endAddress=0", "retries=1"},
+         "addressTest refuses endAddress=0 (Invalid parameters: the range to test is empty): endAddress takes 0 to ",
          false},
     };
     // As an ordinary user too, who is told what such a run cannot do.
