@@ -140,7 +140,7 @@ void TestMonitor::EnsureCanceled(const PlannedTest& test) {
     {
         std::unique_lock lock(mCancelMutex);
         if (mCancel != CancelState::none) {
-            mCanceled.wait(lock, [this] { return mCancel == CancelState::sent; });
+            mCanceled.wait(lock, [this] { return mCancel != CancelState::sending; });
             return;
         }
         mCancel = CancelState::sending;
