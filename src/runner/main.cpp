@@ -33,7 +33,8 @@ std::string Footer() {
         "\n"
         "Results go to standard output; warnings, prompts and errors to standard error.\n"
         "Exit status: 0 all passed, 1 a test ran and did not pass, 2 a usage error (a value that a test\n"
-        "does not take, too) or nothing could be run or written, 130 interrupted or canceled.\n"
+        "does not take, too) or nothing could be run or written, 130 interrupted, the running test\n"
+        "canceled.\n"
         "Ctrl-C, SIGTERM and SIGHUP cancel the running test; a second one stops at once.\n"
         "\n"
         "For developers: QUENLAR_LIBRARY names a component library to load in place of libquenlar.so.";

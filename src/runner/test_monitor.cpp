@@ -50,7 +50,7 @@ std::optional<std::string> TestMonitor::Run(const PlannedTest& test) {
     }
     {
         const std::lock_guard lock(mCancelMutex);
-        mCancelSent = false;
+        mCancel = CancelState::none;
     }
     const auto ended = [this] {
         mDisplay.End();
@@ -134,16 +134,33 @@ void TestMonitor::OnInterrupt() {
 }
 
 void TestMonitor::EnsureCanceled(const PlannedTest& test) {
-    // Held while the command is under way, so that whoever comes second returns only once the
-    // test has been canceled.
-    const std::lock_guard lock(mCancelMutex);
-    if (mCancelSent) return;
-    mCancelSent = true;
+    // Whoever comes second returns only once the test has been canceled. No lock is held while
+    // the component cancels: the thread that runs the test holds the component's own while it
+    // calls back into the monitor.
+    {
+        std::unique_lock lock(mCancelMutex);
+        if (mCancel != CancelState::none) {
+            mCanceled.wait(lock, [this] { return mCancel != CancelState::sending; });
+            return;
+        }
+        mCancel = CancelState::sending;
+    }
+    const auto sent = [this] {
+        {
+            const std::lock_guard lock(mCancelMutex);
+            mCancel = CancelState::sent;
+        }
+        mCanceled.notify_all();
+    };
     try {
         PrintReply(mComponent.Execute(CancelCommand(test)));
     } catch (const RunnerError& error) {
         mDisplay.Say(std::string("quenlar: cannot cancel ") + test.name + ": " + error.what());
+    } catch (...) {
+        sent();
+        throw;
     }
+    sent();
 }
 
 void TestMonitor::PrintReply(const std::string& reply) {

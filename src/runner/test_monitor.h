@@ -4,6 +4,7 @@
 // inside the component until the test ends.
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -54,7 +55,8 @@ private:
     bool mReported = false;
 
     std::mutex mCancelMutex;
-    bool mCancelSent = false;
+    std::condition_variable mCanceled;
+    enum class CancelState { none, sending, sent } mCancel = CancelState::none;
     /// Standard output, which the watcher writes to as well.
     std::mutex mOutput;
 

@@ -119,6 +119,11 @@ TEST_F(DimmTemperature, GivesTheChannelBackOnEveryWayOut) {
          {{1, 1, 1, 0xA0, 0x01F0}, {1, 2, 9, 0xA0, 0x01F0}},
          "Failed to open I2C Controller Channel",
          1},
+        // The module out of range is the news, whatever the walk met after it.
+        {"a sensor out of range before a channel the controller lacks",
+         {{1, 1, 1, 0xA0, 0x05F0}, {1, 2, 9, 0xA0, 0x01F0}},
+         kOutOfRange,
+         1},
     };
     for (const auto& c : cases) {
         const Outcome outcome = Run(Install(c.modules));

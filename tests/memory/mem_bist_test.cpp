@@ -93,6 +93,7 @@ public:
         ++reboots;
         SimulatedMachine::Reboot();
         if (completedTests) SimulatedMachine::SetVariable("VZTMTF", {*completedTests, 0});
+        if (dropsSelection) SimulatedMachine::SetVariable("VZTMTC", {});
     }
     /// The byte as the EEPROM holds it, whether or not it can be read.
     uint8_t StoredSpdByte(int board, int dimm, int offset) {
@@ -104,6 +105,8 @@ public:
     std::set<int> unreadableSpd;
     /// The mask of completed tests that the firmware reports after a reboot, in place of its own.
     std::optional<uint8_t> completedTests;
+    /// The firmware empties the mask of selected tests as it reboots.
+    bool dropsSelection = false;
     int reboots = 0;
 };
 
@@ -239,16 +242,21 @@ TEST_F(MemBist, GoesThroughTheRebootToTheFirmwaresVerdict) {
 TEST_F(MemBist, FailsOnlyOnASelectedTestThatDidNotComplete) {
     const struct {
         uint8_t completed;
+        bool dropsSelection;  // the test that the arming selected is asked for all the same
         const char* state;
         const char* title;
     } cases[] = {
-        {0x01, "passed", ""},
-        {0x3F, "passed", ""},  // every test, the selected one among them
-        {0x02, "failed", "Selected MEMBIST tests did not execute"},
+        {0x01, false, "passed", ""},
+        {0x3F, false, "passed", ""},  // every test, the selected one among them
+        {0x02, false, "failed", "Selected MEMBIST tests did not execute"},
+        {0x01, true, "passed", ""},
+        {0x00, true, "failed", "Selected MEMBIST tests did not execute"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(int{c.completed});
-        Play(kMachines + "/server.xml").completedTests = c.completed;
+        SCOPED_TRACE(testing::Message() << int{c.completed} << (c.dropsSelection ? ", selection dropped" : ""));
+        Server& server = Play(kMachines + "/server.xml");
+        server.completedTests = c.completed;
+        server.dropsSelection = c.dropsSelection;
         ASSERT_EQ(Run().state, "passed");
         Restart();
         const Outcome result = Run();

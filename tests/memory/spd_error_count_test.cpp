@@ -131,13 +131,33 @@ TYPED_TEST(SpdErrorCounts, AByteThatCannotBeReadFailsAlsoWhenOnlyVerifying) {
     EXPECT_THAT(outcome.errorDescription, Not(HasSubstr("Error Type")));
 }
 
+// Such a socket may be empty: it is not judged, and a run that judged no module does not pass.
 TYPED_TEST(SpdErrorCounts, SkipsASocketWhoseSpdIsNotValid) {
-    this->Describe("health='1'", "<eeprom board='1' dimm='2' data='" + kLoggedErrors +
-                                     "'/><resilientMemory><dimm board='1' dimm='2' validSpd='0'/></resilientMemory>");
-    this->AddRecord(1, 2, "PROC 1 DIMM 2");
-    auto* test = new TypeParam(&this->device);
-    this->device.AddTest(test);
-    EXPECT_EQ(this->Run(*test).state, "passed");
+    const std::string invalid = "<eeprom board='1' dimm='2' data='" + kLoggedErrors + "'/>";
+    const std::string clean = "<eeprom board='1' dimm='3' data='" + SpdData(kDdr2) + "'/>";
+    const struct {
+        const char* name;
+        std::string eeproms, dimms;
+        const char* state;
+        const char* title;
+    } cases[] = {
+        {"beside a clean module", invalid + clean, "<dimm board='1' dimm='3'/>", "passed", ""},
+        {"alone", invalid, "", "failed", "No DIMM SPD could be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        this->ClearRecords();
+        this->Describe("health='1' ipmi='1'", c.eeproms + "<resilientMemory><dimm board='1' dimm='2' validSpd='0'/>" +
+                                                  c.dimms + "</resilientMemory>");
+        this->AddRecord(1, 2, "PROC 1 DIMM 2");
+        this->AddRecord(1, 3, "PROC 1 DIMM 3");
+        auto* test = new TypeParam(&this->device);
+        this->device.AddTest(test);
+        const Outcome outcome = this->Run(*test);
+        EXPECT_EQ(outcome.state, c.state);
+        EXPECT_EQ(outcome.errorTitle, c.title);
+        EXPECT_THAT(outcome.errorDescription, Not(HasSubstr("DIMM=02")));
+    }
 }
 
 class SpdErrorCountVariants : public dimm_bench::Bench {
@@ -208,10 +228,11 @@ TEST_F(SpdErrorCountVariants, FindTheLogWhereTheirLayoutSays) {
 
 TEST_F(SpdErrorCountVariants, WalkTheSystemBoardAndCardsUpTo32) {
     const std::string logged = SpdData(kDdr2, {{kSingleBitCount, 5}});
+    // The logged count fails a module that the walk reaches; one beyond it leaves none judged.
     const struct {
         int board;
-        const char* state;
-    } cases[] = {{0, "failed"}, {32, "failed"}, {33, "passed"}};
+        const char* title;
+    } cases[] = {{0, kMismatch}, {32, kMismatch}, {33, "No DIMM SPD could be read"}};
     for (const auto& c : cases) {
         ClearRecords();
         const std::string place = "board='" + std::to_string(c.board) + "' dimm='1'";
@@ -220,7 +241,7 @@ TEST_F(SpdErrorCountVariants, WalkTheSystemBoardAndCardsUpTo32) {
         AddRecord(c.board, 1, "DIMM 1");
         auto* test = new SetDimmSPDInfoTest(&device);
         device.AddTest(test);
-        EXPECT_EQ(Run(*test).state, c.state) << c.board;
+        EXPECT_THAT(Run(*test).errorTitle, StartsWith(c.title)) << c.board;
     }
 }
 

@@ -161,12 +161,18 @@ bool DimmTemperatureTest::ProcessErrors() {
     // Every module is read before the verdict, so that the output shows each one's temperature;
     // the error names the first that is out of range.
     std::optional<KelError> outOfRange;
-    ForEachDimm(*mpMemoryDevice, *mpMemTestComp, start + 1LL, endCard + 1, [&](int board, const MemDevice& record) {
-        mBoard = static_cast<uint8_t>(board);
-        mDimm = static_cast<uint8_t>(record.moduleNumber);
-        walked.insert(&record);
-        if (CheckDimm(controller, record, outOfRange)) ++judged;
-    });
+    try {
+        ForEachDimm(*mpMemoryDevice, *mpMemTestComp, start + 1LL, endCard + 1, [&](int board, const MemDevice& record) {
+            mBoard = static_cast<uint8_t>(board);
+            mDimm = static_cast<uint8_t>(record.moduleNumber);
+            walked.insert(&record);
+            if (CheckDimm(controller, record, outOfRange)) ++judged;
+        });
+    } catch (...) {
+        // A module out of range is graver news than a controller that failed after it.
+        if (outOfRange) throw *outOfRange;
+        throw;
+    }
     // The output accounts for every module, also for those on boards that the walk leaves out.
     for (int i = 0; i < std::min(mpMemoryDevice->GetDeviceCount(), MemoryTestComponent::kMaxMemDevices); ++i) {
         const MemDevice* record = mpMemTestComp->pMemDevices[i];

@@ -126,7 +126,10 @@ uint16_t VariableWord(const char* name) {
 }  // namespace
 
 bool MemBistTest::GetResultsFromRom() {
-    const uint16_t selected = VariableWord(membist::kSelectedTests);
+    // The arming run selects the Sequential test: a firmware that kept no selection was asked for
+    // it all the same, and one that completed nothing tested nothing.
+    const uint16_t kept = VariableWord(membist::kSelectedTests);
+    const uint16_t selected = kept != 0 ? kept : membist::kSequential.mask;
     const uint16_t completed = VariableWord(membist::kCompletedTests);
     // Unsigned: a firmware that found 128 errors or more found errors.
     const uint8_t records = membist::ReadVariable(membist::kResults)[0];

@@ -89,7 +89,7 @@ bool SpdErrorCountTest::ProcessErrors() {
     value = 0;
 
     bool failed = false;
-    unsigned int visited = 0;
+    unsigned int visited = 0, judged = 0;
     ForEachDimm(*mpMemoryDevice, *mpMemTestComp, kFirstBoard, kEndBoard, [&](int onBoard, MemDevice& record) {
         if (++visited <= kDimmsWithProgress) SetProgress(kProgressPerDimm * visited, 100);
         board = static_cast<uint8_t>(onBoard);
@@ -98,9 +98,12 @@ bool SpdErrorCountTest::ProcessErrors() {
         // A socket whose SPD cannot be read may be empty: it is not judged.
         if (!mpMemoryDevice->GetDimmSPDInfo(onBoard - 1, dimm, &configuration, &record)) return;
         if (configuration.ulValidSPD == 0) return;
+        ++judged;
         if (!ProcessDimm(configuration, singleBit, multiBit, detail)) failed = true;
     });
     if (failed) throw KelError(ErrorTitle(), detail, "");
+    // The counts are kept in the modules' SPD: where none could be read, nothing was verified.
+    if (judged == 0) throw KelError(Translate("No DIMM SPD could be read"), "", "");
     return true;
 }
 

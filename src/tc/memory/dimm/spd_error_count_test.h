@@ -20,7 +20,7 @@ class TotalMemoryDevice;
 /// Verifies that the single-bit and multi-bit error counts and statuses in every readable
 /// DIMM's SPD are 0, or clears the groups the operator picks and verifies the writes. One
 /// KelError at the end names every byte that holds an error, and once for each module the bytes
-/// that could not be written or read.
+/// that could not be written or read; a run that finds no readable DIMM fails.
 class SpdErrorCountTest : public CodedTest {
 public:
     SpdErrorCountTest();
