@@ -20,7 +20,7 @@ using host::ReferenceTag;
 namespace {
 
 // What the stream holds back before it writes.
-constexpr std::size_t kPieceBytes = 64 * 1024;
+constexpr std::size_t kPieceBytes = std::size_t{64} * 1024;
 
 }  // namespace
 

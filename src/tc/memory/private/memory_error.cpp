@@ -34,7 +34,7 @@ std::string ModuleText(const MemDevice& record) {
 // "ChannelB-DIMM0" are both DIMM 0): there the firmware's locator says which module is meant, and
 // where that is shared too ("DIMM 1" of two channels), its bank locator before it.
 std::string DistinctModuleText(const MemDevice& record, std::span<MemDevice* const> records) {
-    const std::string text = ModuleText(record);
+    std::string text = ModuleText(record);
     bool nameShared = false, locatorShared = false;
     for (const MemDevice* other : records) {
         if (other == nullptr || other == &record || !other->IsModule() || ModuleText(*other) != text) continue;
