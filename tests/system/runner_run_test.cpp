@@ -24,6 +24,9 @@ using runner_process::Outcome;
 using runner_process::Start;
 
 const std::string kMinimalLibrary = "QUENLAR_LIBRARY=" QUENLAR_LIB_DIR "/libquenlar-minimal.so";
+// A pattern test lets the memory settle for 4 seconds before it tests; this far into that wait
+// its first try is under way.
+constexpr std::chrono::seconds kIntoTheSettling{1};
 
 /// "NAME  STATE  H:MM:SS", and "  AMOUNT" after it when one is given.
 bool IsResultLine(std::string line, const std::string& name, const std::string& state, const std::string& amount = "") {
@@ -373,6 +376,7 @@ TEST_F(RunOnThisMachine, TerminationCancelsAPatternTest) {
         SCOPED_TRACE(c.range);
         Launch({"run", "addressTest", "readTest", c.range, c.chunk}, Start{"", std::nullopt, {}, true});
         ASSERT_TRUE(AwaitError("Address test: 0%"));
+        std::this_thread::sleep_for(kIntoTheSettling);
         Signal(SIGTERM);
         const Outcome run = Finish();
         EXPECT_EQ(run.status, 130) << run.err;
@@ -387,6 +391,9 @@ TEST_F(RunOnThisMachine, ASecondCtrlCEndsTheRunnerAtOnce) {
     // The pattern test lets the memory settle before it tests, and sees no cancellation then.
     Launch({"run", "addressTest", "endAddress=16M"}, Start{"", std::nullopt, {}, true});
     ASSERT_TRUE(AwaitError("Address test: 0%"));
+    // The 0% line comes as the run begins, before its first try; a cancellation seen then would
+    // end the run before the second signal.
+    std::this_thread::sleep_for(kIntoTheSettling);
     const auto first = std::chrono::steady_clock::now();
     Signal(SIGINT);
     ASSERT_TRUE(AwaitError("canceling addressTest"));
