@@ -12,11 +12,6 @@ namespace {
 
 constexpr uint64_t kWidthUnknown = 0xFFFF;
 
-// Memory device size word.
-constexpr uint64_t kSizeUnknown = 0xFFFF;
-constexpr uint64_t kSizeInKilobytes = 0x8000;
-constexpr uint64_t kSizeMask = 0x7FFF;
-
 constexpr uint64_t kSpeedUnknown = 0;
 constexpr uint64_t kSpeedExtended = 0xFFFF;
 

@@ -9,6 +9,10 @@ namespace host::smbios {
 // Memory array: the capacity in KiB; this value defers to the extended capacity in bytes.
 constexpr uint32_t kCapacityExtended = 0x80000000;
 
+// Memory device size word: MiB, or KiB with bit 15 set; 0xFFFF is unknown.
+constexpr uint16_t kSizeUnknown = 0xFFFF;
+constexpr uint16_t kSizeInKilobytes = 0x8000, kSizeMask = 0x7FFF;
+
 // Memory device: this size word defers to the extended size, whose bits 30-0 hold MiB (bit 31 is
 // reserved).
 constexpr uint16_t kSizeExtended = 0x7FFF;

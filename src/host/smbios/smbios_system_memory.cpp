@@ -14,11 +14,10 @@ constexpr uint8_t kArrayType = 16, kDeviceType = 17;
 constexpr size_t kUseOffset = 0x05;
 constexpr uint64_t kSystemMemory = 0x03;
 
-// The device's array handle, and its size word: megabytes, or kilobytes with bit 15 set; 0 is an
-// empty socket, 0xFFFF unknown, and kSizeExtended defers to the extended size where the
-// structure has one (older structures end before it, and then the word means 32767 MB).
+// The device's array handle and its size words. A size of 0 is an empty socket, and
+// kSizeExtended defers to the extended size where the structure has one (older structures end
+// before it, and then the word means 32767 MB).
 constexpr size_t kArrayHandleOffset = 0x04, kSizeOffset = 0x0C, kExtendedSizeOffset = 0x1C;
-constexpr uint64_t kSizeUnknown = 0xFFFF, kSizeInKilobytes = 0x8000, kSizeMask = 0x7FFF;
 constexpr uint64_t kKilobytesPerMegabyte = 1024;
 
 /// The device's size in KiB as the memory component reads it; 0 for an empty socket, an unknown
