@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr uint64_t kBytesPerKilobyte = 1024;
-
 // Ranges are kept in kilobytes, start inclusive, end exclusive.
 bool InRange(uint64_t startK, uint64_t endK, uint64_t physicalAddress) {
     return startK * kBytesPerKilobyte <= physicalAddress && physicalAddress < endK * kBytesPerKilobyte;

@@ -52,6 +52,9 @@ public:
     bool spdAvailable = false;
 };
 
+/// The unit of a record's address ranges and sizes.
+inline constexpr uint64_t kBytesPerKilobyte = 1024;
+
 /// Orders records by DIMM number.
 bool MemDeviceObjectCmp(const MemDevice* a, const MemDevice* b);
 

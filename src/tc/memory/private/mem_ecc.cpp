@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint64_t kBytesPerKilobyte = 1024;
-
 struct KnownController {
     uint32_t id;
     void (MemEcc::*decode)();

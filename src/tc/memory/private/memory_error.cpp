@@ -17,7 +17,6 @@ namespace {
 char kDetailsLogName[] = "quenlar-details.log";
 
 constexpr char kSeparator[] = "-------------------------------\n";
-constexpr uint64_t kBytesPerKilobyte = 1024;
 
 // A log that cannot be opened costs its entry, never the report of the mismatch.
 void AppendToDetailsLog(const std::string& description) {
