@@ -88,16 +88,6 @@ void CheckSettings(const RunRequest& request, const std::vector<const OfferedTes
     }
 }
 
-std::vector<PlannedSetting> Settings(const OfferedTest& offered, const RunRequest& request) {
-    std::vector<PlannedSetting> settings;
-    for (const auto& [parameter, value] : request.settings) {
-        if (!Declares(*offered.test, parameter)) continue;
-        const XmlObject* declared = FindParameter(*offered.test, parameter);
-        settings.push_back({parameter, value, declared != nullptr ? Limits(*declared) : ""});
-    }
-    return settings;
-}
-
 std::string RunCommand(const OfferedTest& offered, const std::vector<PlannedSetting>& settings) {
     XmlObject command;
     command.SetTag(xmldef::runTest);
@@ -109,15 +99,18 @@ std::string RunCommand(const OfferedTest& offered, const std::vector<PlannedSett
     return command.GetXmlString();
 }
 
+// One lookup of each parameter's declaration serves its limits and its check.
 PlannedTest Plan(const OfferedTest& offered, const RunRequest& request) {
-    PlannedTest test{Name(*offered.device), Name(*offered.test), offered.test->GetAttributeValue(xmldef::caption, ""),
-                     "", Settings(offered, request)};
-    test.command = RunCommand(offered, test.settings);
-    for (const PlannedSetting& setting : test.settings) {
-        const XmlObject* declared = FindParameter(*offered.test, setting.name);
-        if (declared != nullptr && PlainlyOutside(*declared, setting.value))
-            throw RunnerError(RefusalLine(test, {&setting}, ""));
+    PlannedTest test{
+        Name(*offered.device), Name(*offered.test), offered.test->GetAttributeValue(xmldef::caption, ""), "", {}};
+    for (const auto& [parameter, value] : request.settings) {
+        const XmlObject* declared = FindParameter(*offered.test, parameter);
+        if (declared == nullptr && !Declares(*offered.test, parameter)) continue;
+        test.settings.push_back({parameter, value, declared != nullptr ? Limits(*declared) : ""});
+        if (declared != nullptr && PlainlyOutside(*declared, value))
+            throw RunnerError(RefusalLine(test, {&test.settings.back()}, ""));
     }
+    test.command = RunCommand(offered, test.settings);
     return test;
 }
 
