@@ -206,13 +206,34 @@ TEST_F(Driver, FailsARangeThatWasNotTestedToItsEnd) {
     }
 }
 
-TEST_F(Driver, RefusesAnEndAtOrBelowTheStartBeforeAllocating) {
-    for (const char* range : {"startAddress='2M' endAddress='2M'", "startAddress='4M' endAddress='2M'",
-                              "startAddress='3M' endAddress='8M' PctTestCoverage='25'"}) {
-        const Outcome outcome = Run(range);
-        EXPECT_EQ(outcome.ErrorTitle(), "Invalid parameters") << range;
-        EXPECT_EQ(allocator.opens, 0) << range;
-        EXPECT_TRUE(machine.thresholdWrites.empty()) << range;
+// The algorithms test whole words: a range without one would test nothing, and is as empty.
+TEST_F(Driver, RefusesARangeWithoutAWholeWordBeforeAllocating) {
+    const struct {
+        const char* range;
+        bool refused;
+    } cases[] = {
+        {"startAddress='2M' endAddress='2M'", true},
+        {"startAddress='4M' endAddress='2M'", true},
+        {"startAddress='3M' endAddress='8M' PctTestCoverage='25'", true},
+        {"endAddress='7'", true},
+        {"endAddress='1'", true},
+        {"startAddress='8M-3' endAddress='8M'", true},
+        {"endAddress='799' PctTestCoverage='1'", true},
+        {"endAddress='8'", false},
+        {"startAddress='8M-8' endAddress='8M'", false},
+    };
+    for (const auto& each : cases) {
+        allocator = {};
+        machine.thresholdWrites.clear();
+        const Outcome outcome = Run(each.range);
+        if (each.refused) {
+            EXPECT_EQ(outcome.ErrorTitle(), "Invalid parameters") << each.range;
+            EXPECT_EQ(allocator.opens, 0) << each.range;
+            EXPECT_TRUE(machine.thresholdWrites.empty()) << each.range;
+        } else {
+            EXPECT_EQ(outcome.State(), xmldef::passed) << each.range << outcome.ErrorText();
+            EXPECT_EQ(outcome.Output(), "Tested 8 of 8 bytes") << each.range;
+        }
     }
 }
 

@@ -339,6 +339,11 @@ TEST_F(RunOnThisMachine, AValueThatTheTestsDoNotTakeIsAUsageErrorAndNoTestRuns) 
          "addressTest refuses startAddress=64M endAddress=32M (Invalid parameters: the range to test is empty): "
          "startAddress takes 0 to ",
          false},
+        // Shorter than one 64-bit word, the range holds nothing to test either.
+        {{"startAddress=8M-3", "endAddress=8M"},
+         "addressTest refuses startAddress=8M-3 endAddress=8M (Invalid parameters: the range to test is empty): "
+         "startAddress takes 0 to ",
+         false},
         // Only the settings that make the range are named.
         {{"endAddress=0", "retries=1"},
          "addressTest refuses endAddress=0 (Invalid parameters: the range to test is empty): endAddress takes 0 to ",

@@ -146,9 +146,10 @@ std::string TestedText(uint64_t tested, uint64_t requested) {
 }
 
 // The end lies beyond the start as the device's limits stand, but a coverage below 100 percent
-// can bring it down to the start or below.
+// can bring it down to the start or below. A range shorter than one word is as empty: the
+// algorithms test whole words, and would test nothing in it.
 void RequireRange(uint64_t start, uint64_t end) {
-    if (end > start) return;
+    if (end > start && end - start >= sizeof(Word)) return;
     throw KelError(
         "Invalid parameters",
         strprintf("%s 0x%llx, %s 0x%llx", Translate("Start address").c_str(), static_cast<unsigned long long>(start),
