@@ -12,8 +12,6 @@ namespace bare {
 
 using Word = unsigned long long;
 using volatile_word = volatile Word;
-// A word at any byte address, as the walk's later thirds need; one plain move on this processor.
-typedef volatile Word unaligned_word __attribute__((aligned(1)));
 
 [[noreturn, gnu::cold, gnu::noinline]] inline void Mismatch() {
     std::abort();  // a yardstick that finds memory bad has nothing to measure
@@ -58,13 +56,14 @@ inline void March(void* chunk, size_t bytes) {
 }
 
 inline void Walk(void* chunk, size_t bytes) {
-    const size_t third = bytes / 3;
-    auto* start = static_cast<unsigned char*>(chunk);
+    const size_t count = bytes / sizeof(Word), third = count / 3;
+    auto* start = static_cast<volatile_word*>(chunk);
     for (const bool write : {true, false}) {
         for (size_t t = 0; t < 3; ++t) {
-            auto* words = reinterpret_cast<unaligned_word*>(start + t * third);
+            volatile_word* words = start + t * third;
+            const size_t length = t < 2 ? third : count - 2 * third;
             Word value = 1;
-            for (size_t i = 0; i < third / sizeof(Word); ++i, value = std::rotl(value, 1)) {
+            for (size_t i = 0; i < length; ++i, value = std::rotl(value, 1)) {
                 if (write) words[i] = value;
                 if (words[i] != value) Mismatch();
             }
@@ -74,10 +73,11 @@ inline void Walk(void* chunk, size_t bytes) {
 
 inline void Noise(void* chunk, size_t bytes) {
     const size_t count = bytes / sizeof(Word);
-    if (count < 2) return;
+    if (count == 0) return;
     for (const bool write : {true, false}) {
         auto* low = static_cast<volatile_word*>(chunk);
-        for (auto* high = low + count - 1; low < high; ++low, --high) {
+        auto* high = low + count - 1;
+        for (; low < high; ++low, --high) {
             if (write) {
                 *low = AddressOf(low);
                 *high = ~AddressOf(low);
@@ -85,6 +85,9 @@ inline void Noise(void* chunk, size_t bytes) {
             const Word lowRead = *low, highRead = *high;
             if (lowRead != AddressOf(low) || highRead != ~AddressOf(low)) Mismatch();
         }
+        if (low != high) continue;
+        if (write) *low = AddressOf(low);
+        if (*low != AddressOf(low)) Mismatch();
     }
 }
 

@@ -50,7 +50,7 @@ std::string DetailsLog() {
 
 constexpr size_t kWord = sizeof(Word);
 constexpr size_t kMebibyte = 1 << 20;
-constexpr size_t kWalkThird = kMebibyte / 3;  // 349525: the second third starts unaligned
+constexpr size_t kWalkThird = kMebibyte / kWord / 3 * kWord;  // bytes: 43690 words
 
 TEST_F(AlgorithmTest, EachComparingAlgorithmReportsAWordChangedBetweenItsWriteAndItsRead) {
     const struct {
@@ -73,10 +73,10 @@ TEST_F(AlgorithmTest, EachComparingAlgorithmReportsAWordChangedBetweenItsWriteAn
          "Memory compare mismatch", "error from March Algorithm\n"},
         {"walk, first third", PassesOf<WalkAlgorithm>(), kMebibyte, 1, 9 * kWord, 0x1000, 0, "Memory compare mismatch",
          "error from Walk algorithm\n"},
-        {"walk, unaligned second third", PassesOf<WalkAlgorithm>(), kMebibyte, 4, kWalkThird + 70 * kWord,
-         Word{1} << 50, 0, "Memory compare mismatch", "error from Walk algorithm\n"},
-        {"walk, unaligned third third", PassesOf<WalkAlgorithm>(), kMebibyte, 3, 2 * kWalkThird + 43689 * kWord,
-         Word{1} << 2, 0, "Memory compare mismatch", "error from Walk algorithm\n"},
+        {"walk, second third", PassesOf<WalkAlgorithm>(), kMebibyte, 4, kWalkThird + 70 * kWord, Word{1} << 50, 0,
+         "Memory compare mismatch", "error from Walk algorithm\n"},
+        {"walk, third third", PassesOf<WalkAlgorithm>(), kMebibyte, 3, 2 * kWalkThird + 43689 * kWord, Word{1} << 2, 0,
+         "Memory compare mismatch", "error from Walk algorithm\n"},
         {"noise, low word", PassesOf<NoiseAlgorithm>(), 10 * kWord, 1, 2 * kWord, Word{1} << 33, 0,
          "Memory compare mismatch", "error from Noise Algorithm\n"},
         {"noise, high word", PassesOf<NoiseAlgorithm>(), 10 * kWord, 1, 7 * kWord, Word{1} << 7, 0,
@@ -108,6 +108,36 @@ TEST_F(AlgorithmTest, EachComparingAlgorithmReportsAWordChangedBetweenItsWriteAn
         EXPECT_EQ(error->errorType, each.errorType);
         EXPECT_NE(DetailsLog().find(each.description), std::string::npos) << DetailsLog();
         EXPECT_TRUE(chunk.GuardIntact());
+    }
+}
+
+// What a run counts as tested is every whole word of its chunks: each must be compared, the middle
+// word of an odd count and the words that a split into thirds leaves over among them.
+TEST_F(AlgorithmTest, EachComparingAlgorithmComparesEveryWholeWordOfTheChunk) {
+    const struct {
+        const char* name;
+        Passes passes;
+        int afterPass;  // the last pass that writes every word before one reads it again
+    } algorithms[] = {
+        {"address", PassesOf<AddressAlgorithm>(), 1}, {"march", PassesOf<MarchAlgorithm>(), 0},
+        {"walk", PassesOf<WalkAlgorithm>(), 3},       {"noise", PassesOf<NoiseAlgorithm>(), 1},
+        {"random", RandomPasses("0", "0"), 1},
+    };
+    const Word mask = Word{1} | Word{1} << 63;  // in the word's first and last byte
+    for (const auto& algorithm : algorithms) {
+        for (const size_t words : {1, 2, 3, 4, 5, 7, 11}) {
+            for (size_t word = 0; word < words; ++word) {
+                SCOPED_TRACE(std::string(algorithm.name) + ": word " + std::to_string(word) + " of " +
+                             std::to_string(words));
+                const Chunk chunk(words * kWord + 5);
+                const auto error = CaughtError([&] {
+                    algorithm.passes(chunk.Data(), chunk.Size(), [&](int pass) {
+                        if (pass == algorithm.afterPass) chunk.FlipAt(word * kWord, mask);
+                    });
+                });
+                EXPECT_EQ(error ? error->physicalAddress : 0, AddressOf(chunk.At(word * kWord)));
+            }
+        }
     }
 }
 

@@ -21,7 +21,6 @@ using chunk_bench::CaughtError;
 using chunk_bench::Chunk;
 
 constexpr size_t kWord = sizeof(Word);
-constexpr Word kFillWord = 0xA5A5A5A5A5A5A5A5;
 
 TEST_F(AlgorithmTest, TheAddressTestLeavesEachWordHoldingItsOwnAddress) {
     const Chunk chunk(100 * kWord + 4);
@@ -31,17 +30,17 @@ TEST_F(AlgorithmTest, TheAddressTestLeavesEachWordHoldingItsOwnAddress) {
 }
 
 TEST_F(AlgorithmTest, TheNoiseTestLeavesMirroredPairsOfAddressAndComplement) {
-    const Chunk chunk(9 * kWord);  // an odd count: the middle word has no partner
+    const Chunk chunk(9 * kWord);  // an odd count: the middle word is its own mirror
     NoiseAlgorithm().TestChunk(chunk.Data(), chunk.Size());
     for (size_t low = 0, high = 8; low < high; ++low, --high) {
         EXPECT_EQ(chunk.WordAt(low * kWord), AddressOf(chunk.At(low * kWord))) << low;
         EXPECT_EQ(chunk.WordAt(high * kWord), ~AddressOf(chunk.At(low * kWord))) << high;
     }
-    EXPECT_EQ(chunk.WordAt(4 * kWord), kFillWord);
+    EXPECT_EQ(chunk.WordAt(4 * kWord), AddressOf(chunk.At(4 * kWord)));
 }
 
 TEST_F(AlgorithmTest, TheWalkRepeatsEachThirdsRotationFromTheStartValueRotated) {
-    const size_t third = (1 << 20) / 3;  // 349525 bytes, so the later thirds are not word-aligned
+    const size_t third = (1 << 20) / kWord / 3 * kWord;  // 43690 words; the last third has 43692
     const struct {
         size_t third;
         size_t word;
@@ -55,6 +54,7 @@ TEST_F(AlgorithmTest, TheWalkRepeatsEachThirdsRotationFromTheStartValueRotated) 
     WalkAlgorithm().TestChunk(chunk.Data(), chunk.Size());
     for (const auto& each : cases)
         EXPECT_EQ(chunk.WordAt(each.third * third + each.word * kWord), each.value) << each.third << ":" << each.word;
+    EXPECT_EQ(chunk.WordAt((1 << 20) - kWord), 0x10101010u) << "the chunk's last word, in the last third";
     EXPECT_TRUE(chunk.GuardIntact());
 }
 

@@ -123,7 +123,7 @@ TEST_F(RealMemory, EndAddressIsTakenOnlyWhenWrittenWhole) {
 TEST_F(RealMemory, ClaimsOnlyTheWholeWordsOfARangeThatEndsInsideOne) {
     StartComponent();
     Execute("<id/>");
-    for (const char* test : {"addressTest", "marchTest", "walkTest"}) {
+    for (const char* test : {"addressTest", "marchTest", "noiseTest", "walkTest"}) {
         // 1% of 8 MiB is 83886 bytes: 10485 words and 6 bytes.
         const Outcome outcome(Execute(std::string("<runTest device='memory0' test='") + test +
                                       "' endAddress='8M' PctTestCoverage='MIN' retries='0'/>"));

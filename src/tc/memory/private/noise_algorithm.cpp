@@ -28,4 +28,10 @@ void NoiseAlgorithm::ButterflyEffect(Word* low, Word* high, bool write) {
         if (highRead != highValue) [[unlikely]]
             ThrowMismatch(high, highValue, highRead, kNoiseMismatch);
     }
+    if (low != high) return;
+    const Word value = AddressOf(low);
+    if (write) StoreWord(low, value);
+    const Word read = LoadWord(low);
+    if (read != value) [[unlikely]]
+        ThrowMismatch(low, value, read, kNoiseMismatch);
 }

@@ -22,23 +22,6 @@ inline void StoreWord(T* word, T value) {
     *static_cast<volatile T*>(word) = value;
 }
 
-// Words at any byte address. A Word pointer to an unaligned address may not be formed, so each
-// access is a memcpy, which becomes one plain move on this processor; the barriers on both sides
-// keep the compiler from moving, merging or dropping it, as volatile does for the aligned words.
-inline Word LoadUnalignedWord(const std::byte* at) {
-    Word value;
-    asm volatile("" ::: "memory");
-    __builtin_memcpy(&value, at, sizeof value);
-    asm volatile("" ::: "memory");
-    return value;
-}
-
-inline void StoreUnalignedWord(std::byte* at, Word value) {
-    asm volatile("" ::: "memory");
-    __builtin_memcpy(at, &value, sizeof value);
-    asm volatile("" ::: "memory");
-}
-
 /// The word's own virtual address as a number: the pattern of the address and noise tests.
 inline Word AddressOf(const void* word) {
     return static_cast<Word>(reinterpret_cast<uintptr_t>(word));

@@ -9,9 +9,9 @@ namespace {
 
 constexpr int kWordBits = 64;
 
-inline void WalkWord(std::byte* word, Word value, bool write) {
-    if (write) StoreUnalignedWord(word, value);
-    const Word read = LoadUnalignedWord(word);
+inline void WalkWord(Word* word, Word value, bool write) {
+    if (write) StoreWord(word, value);
+    const Word read = LoadWord(word);
     if (read != value) [[unlikely]]
         ThrowMismatch(word, value, read, "error from Walk algorithm\n");
 }
@@ -31,7 +31,7 @@ void WalkAlgorithm::TestChunk(void* chunk, size_t bytes) {
 }
 
 void WalkAlgorithm::WalkSomething(void* start, size_t bytes, Word startValue, Word resetValue, bool write) {
-    auto* const words = static_cast<std::byte*>(start);
+    auto* const words = static_cast<Word*>(start);
     const size_t count = bytes / sizeof(Word);
     if (count == 0) return;
     WalkWord(words, startValue, write);
@@ -43,8 +43,7 @@ void WalkAlgorithm::WalkSomething(void* start, size_t bytes, Word startValue, Wo
     for (size_t done = 1; done < count;) {
         const size_t run = std::min(period, count - done);
         Word value = restart;
-        for (size_t i = 0; i < run; ++i, value = std::rotl(value, 1))
-            WalkWord(words + (done + i) * sizeof(Word), value, write);
+        for (size_t i = 0; i < run; ++i, value = std::rotl(value, 1)) WalkWord(words + done + i, value, write);
         done += run;
     }
 }

@@ -1,5 +1,5 @@
-// The walk test: rotating bit patterns in three thirds of the chunk, to exercise each data line
-// alone, in a block beside its neighbours, and in every byte lane at once.
+// The walk test: rotating bit patterns in three thirds of the chunk's words, to exercise each data
+// line alone, in a block beside its neighbours, and in every byte lane at once.
 #pragma once
 
 #include <cstddef>
@@ -18,20 +18,25 @@ public:
     /// passes; between(n) runs after each pass n but the last.
     template <class Between>
     static void RunPasses(void* chunk, size_t bytes, Between&& between) {
-        // A third need not be a whole number of words, so the second and third may start unaligned.
-        const size_t third = bytes / 3;
-        auto* start = static_cast<std::byte*>(chunk);
+        // The thirds are whole words, so that every word of the chunk is tested; the last third
+        // takes the one or two words that the count leaves over.
+        constexpr size_t kCount = std::size(kThirds);
+        const size_t words = bytes / sizeof(Word);
+        const size_t third = words / kCount;
+        auto* start = static_cast<Word*>(chunk);
         int pass = 0;
         for (const bool write : {true, false}) {
-            for (size_t i = 0; i < std::size(kThirds); ++i) {
-                WalkSomething(start + i * third, third, kThirds[i].startValue, kThirds[i].resetValue, write);
-                if (++pass < 2 * static_cast<int>(std::size(kThirds))) between(pass);
+            for (size_t i = 0; i < kCount; ++i) {
+                const size_t length = i + 1 < kCount ? third : words - (kCount - 1) * third;
+                WalkSomething(start + i * third, length * sizeof(Word), kThirds[i].startValue, kThirds[i].resetValue,
+                              write);
+                if (++pass < 2 * static_cast<int>(kCount)) between(pass);
             }
         }
     }
 
-    /// One pass over bytes / 8 words from the byte address start: each holds the value before it
-    /// rotated left by one bit, and after the word that holds resetValue comes startValue rotated.
+    /// One pass over bytes / 8 words from start: each holds the value before it rotated left by
+    /// one bit, and after the word that holds resetValue comes startValue rotated.
     static void WalkSomething(void* start, size_t bytes, Word startValue, Word resetValue, bool write);
 
 private:
