@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "framework/scope_exit.h"
@@ -147,6 +148,33 @@ TEST(LinuxUserSpaceAllocator, EndsTheRangeAtWhatIsHeldWhenFreeMemoryRunsLow) {
     const Range range = Open(allocator, {0, 8 * kMiB, 2 * kMiB});
     EXPECT_EQ(range.count, 1u);
     EXPECT_EQ(range.end, 2 * kMiB);
+}
+
+// A segment takes memory only as its chunk is populated, so free memory that falls after Open ends
+// the range at the first chunk that it no longer covers; what was tested stays held.
+TEST(LinuxUserSpaceAllocator, EndsTheRangeAtTheChunkThatFreeMemoryNoLongerCovers) {
+    uint64_t freeMemory = kPlenty;
+    LinuxUserSpaceAllocator allocator({[&freeMemory] { return freeMemory; }, nullptr});
+    const Range range = Open(allocator, {kGiB, kGiB + 8 * kMiB, 2 * kMiB});
+    ASSERT_EQ(range.count, 4u);
+    void* first = allocator.AllocateChunk(kGiB, 2 * kMiB);
+    ASSERT_NE(first, nullptr);
+    Mark(first, 2 * kMiB, 0x5EED);
+    allocator.DeallocateChunk();
+    EXPECT_EQ(allocator.ShortenedEnd(), std::nullopt);
+
+    freeMemory = 512 * kMiB + 2 * kMiB - 1;
+    EXPECT_EQ(allocator.AllocateChunk(kGiB + 2 * kMiB, 2 * kMiB), nullptr);
+    EXPECT_EQ(allocator.ShortenedEnd(), kGiB + 2 * kMiB);
+    EXPECT_EQ(SegmentSizes(), (std::vector<uint64_t>{2 * kMiB})) << "the segments past the end are released";
+    void* again = allocator.AllocateChunk(kGiB, 2 * kMiB);
+    ASSERT_NE(again, nullptr) << "a chunk already populated takes no more memory";
+    EXPECT_TRUE(HasMark(again, 2 * kMiB, 0x5EED));
+    allocator.DeallocateChunk();
+
+    freeMemory = kPlenty;
+    Open(allocator, {0, 4 * kMiB, 2 * kMiB});
+    EXPECT_EQ(allocator.ShortenedEnd(), std::nullopt) << "a new range stands whole";
 }
 
 TEST(LinuxUserSpaceAllocator, SkipsKeysInUse) {

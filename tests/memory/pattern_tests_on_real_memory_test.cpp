@@ -24,6 +24,7 @@
 
 namespace {
 
+using driver_bench::kMiB;
 using driver_bench::Outcome;
 using memory_test::Execute;
 using memory_test::StartComponent;
@@ -186,6 +187,37 @@ TEST_F(RealSegments, MismatchOnTheFirstTryFailsTheRunThatARetryWouldPass) {
                                                          static_cast<unsigned long long>(MarchWithAFaultOnce::kBit))));
     EXPECT_EQ(algorithm->chunks, 1) << "tried again";
     EXPECT_EQ(SegmentsOfThisProcess(), 0);
+}
+
+// Other programs take memory while the run goes on. Every chunk tested stays held, so the run
+// ends where free memory less 512 MiB no longer holds the next one, rather than grow until the
+// kernel kills it; the result says how much it tested of what was asked.
+TEST_F(RealSegments, EndsTheRangeWhereFreeMemoryThatFellNoLongerHoldsTheNextChunk) {
+    const uint64_t reserve = 512 * kMiB;
+    const struct {
+        uint64_t fallsTo;  // while the second chunk is tested
+        size_t chunksTested;
+        const char* output;
+    } cases[] = {
+        {reserve + 2 * kMiB, 4, "Tested 8388608 of 8388608 bytes"},
+        {reserve + 2 * kMiB - 1, 2, "Tested 4194304 of 8388608 bytes (the free memory less 512 MiB)"},
+    };
+    for (const auto& each : cases) {
+        uint64_t freeMemory = uint64_t{64} << 30;
+        algorithm = {};
+        algorithm.onChunk = [&](size_t number, std::byte*, size_t) {
+            if (number == 1) freeMemory = each.fallsTo;
+        };
+        test = std::make_unique<MemoryTestFramework>(
+            "addressTest", "Address test", "", &device,
+            new LinuxUserSpaceAllocator({[&freeMemory] { return freeMemory; }, nullptr}),
+            new driver_bench::ScriptedAlgorithm(algorithm));
+        const Outcome outcome = Run("endAddress='8M' chunkSize='2M'");
+        EXPECT_EQ(outcome.State(), xmldef::passed) << each.fallsTo << outcome.ErrorText();
+        EXPECT_EQ(outcome.Output(), each.output);
+        EXPECT_EQ(algorithm.sizes.size(), each.chunksTested) << each.fallsTo;
+        EXPECT_EQ(SegmentsOfThisProcess(), 0);
+    }
 }
 
 TEST_F(RealSegments, BitFlippedByAnotherProcessFailsTheRunAtItsAddress) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/persist.h"
@@ -21,6 +22,10 @@ public:
     virtual void* AllocateChunk(uint64_t address, size_t bytes) = 0;
     /// Releases the chunk of the last successful AllocateChunk.
     virtual void DeallocateChunk() = 0;
+    /// Where AllocateChunk ended the range since Open: at the first chunk that the system could
+    /// no longer spare the memory for, which it refused. Nullopt while the range stands as Open
+    /// left it, also after a chunk refused for any other reason.
+    virtual std::optional<uint64_t> ShortenedEnd() const { return std::nullopt; }
     virtual void Close() {}
     virtual void DumpPfn() {}
 

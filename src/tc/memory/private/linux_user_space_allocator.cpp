@@ -103,7 +103,7 @@ void LinuxUserSpaceAllocator::ReserveSegments(uint64_t start, uint64_t& end, uin
         LockInMemory(segment->id);
         segments.push_back(std::move(*segment));
         reserved += bytes;
-        if (reserved < length && segmentSize > CalculateTestableFreeMemory(system.freeMemory(), kReserveForTheSystem)) {
+        if (reserved < length && !CanSpare(segmentSize)) {
             dbgprintf("quenl line %d, No more testable memory. Better quit here\n", __LINE__);
             end = start + reserved;
             dbgprintf("quenl line %d, adjusted range start:%llx end:%llx\n", __LINE__,
@@ -123,7 +123,16 @@ void* LinuxUserSpaceAllocator::AllocateChunk(uint64_t address, size_t bytes) {
                   static_cast<unsigned long long>(index));
         return nullptr;
     }
-    const HeldSegment& segment = segments[index];
+    HeldSegment& segment = segments[index];
+    // Other programs may have taken memory since Open, and every chunk tested so far stays held.
+    if (!segment.populated && !CanSpare(bytes)) {
+        shortenedEnd = startAddress + index * segmentSize;
+        segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(index), segments.end());
+        dbgprintf("quenl line %d, No more testable memory. Better quit here\n", __LINE__);
+        dbgprintf("quenl line %d, adjusted range start:%llx end:%llx\n", __LINE__,
+                  static_cast<unsigned long long>(startAddress), static_cast<unsigned long long>(*shortenedEnd));
+        return nullptr;
+    }
     attachedChunk = AttachAtHugePageBoundary(segment.id, segment.bytes);
     if (!attachedChunk) {
         dbgprintf("quenl line %d, Couldn't map segment into virtual address space, errno(%d)\n", __LINE__, errno);
@@ -136,6 +145,7 @@ void* LinuxUserSpaceAllocator::AllocateChunk(uint64_t address, size_t bytes) {
         attachedChunk.reset();
         return nullptr;
     }
+    segment.populated = true;
     return attachedChunk.get();
 }
 
@@ -146,6 +156,11 @@ void LinuxUserSpaceAllocator::DeallocateChunk() {
 void LinuxUserSpaceAllocator::Close() {
     attachedChunk.reset();
     segments.clear();
+    shortenedEnd.reset();
+}
+
+bool LinuxUserSpaceAllocator::CanSpare(uint64_t bytes) const {
+    return bytes <= CalculateTestableFreeMemory(system.freeMemory(), kReserveForTheSystem);
 }
 
 uint64_t LinuxUserSpaceAllocator::CalculateTestableFreeMemory(uint64_t free, uint64_t reserve) {

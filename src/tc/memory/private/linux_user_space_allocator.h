@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -40,8 +41,11 @@ public:
     /// a segment is refused the rest of the range has none and end stays: AllocateChunk says so.
     void Open(uint64_t& start, uint64_t& end, size_t& chunkSize, uint64_t& count) override;
     /// The chunk's segment, attached and populated; null when there is none or it cannot be had.
+    /// A segment takes its memory only when it is first populated: should free memory less 512 MiB
+    /// no longer hold it then, the range ends at this chunk and the segments from it are released.
     void* AllocateChunk(uint64_t address, size_t bytes) override;
     void DeallocateChunk() override;
+    std::optional<uint64_t> ShortenedEnd() const override { return shortenedEnd; }
     /// Releases every segment; the kernel frees each as its last attachment ends. Any number of
     /// times, also before Open.
     void Close() override;
@@ -55,6 +59,8 @@ public:
 
 private:
     void ReserveSegments(uint64_t start, uint64_t& end, uint64_t length);
+    /// Whether free memory less the reserve holds bytes more.
+    bool CanSpare(uint64_t bytes) const;
 
     System system;
     size_t segmentSize = 0;
@@ -62,4 +68,5 @@ private:
     std::vector<HeldSegment> segments;  // in address order
     Attachment attachedChunk;
     bool hugePages = false;
+    std::optional<uint64_t> shortenedEnd;
 };

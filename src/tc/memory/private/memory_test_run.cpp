@@ -86,6 +86,10 @@ public:
                 ++sinceProgress;
             }
         }
+        // Where the system could no longer spare a chunk, the range ends there, as it would at an
+        // end that Open lowered.
+        if (const std::optional<uint64_t> shortened = mAllocator.ShortenedEnd())
+            bytes.planned = std::min(bytes.planned, *shortened > first ? *shortened - first : 0);
         return bytes;
     }
 

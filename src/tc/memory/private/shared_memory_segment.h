@@ -31,6 +31,8 @@ struct HeldSegment {
     int id;
     size_t bytes;
     Attachment hold;
+    /// Whether its pages have been given to it: a new segment takes no memory until they are.
+    bool populated = false;
 };
 
 /// How many more segments the system allows: its limit (shmmni) less those that exist.
