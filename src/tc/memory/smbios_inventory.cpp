@@ -111,7 +111,7 @@ void ReadSpdLocation(const Structures& locations, const std::string& handle, Mem
     }
 }
 
-// The first range mapped to the device, and the last of any others.
+// Every range mapped to the device, in the firmware's order.
 void ReadAddressRanges(const Structures& maps, const std::string& handle, MemDevice& record) {
     for (const XmlObject* map : maps) {
         const XmlObject* owner = FindProperty(*map, smbdef::MemDeviceHandle);
@@ -119,14 +119,7 @@ void ReadAddressRanges(const Structures& maps, const std::string& handle, MemDev
         const uint64_t start = Number(PropertyValue(*map, smbdef::StartAddr));
         uint64_t end = Number(PropertyValue(*map, smbdef::EndAddr));
         if ((end & kLastKilobyteMark) == kLastKilobyteMark) ++end;
-        if (record.endAddr0 == 0) {
-            record.startAddr0 = start;
-            record.endAddr0 = end;
-        } else {
-            record.startAddr1 = start;
-            record.endAddr1 = end;
-            record.hasSecondRange = 1;
-        }
+        record.AddRange({start, end});
     }
 }
 
