@@ -230,4 +230,13 @@ TEST(ThisMachine, NamesTheModuleOfAFlippedBitInTheMiddleOfItsThreeRanges) {
     EXPECT_THAT(flipped.error, HasSubstr("Device, Bank 0 - DIMM 2, Failed address 0x"));
 }
 
+TEST(ThisMachine, CountsTheInterleavedModulesOfAFlippedBitThatNothingTellsApart) {
+    const std::optional<RamAroundTheHole> ram = RamAroundTheHoleAsRoot();
+    if (!ram) GTEST_SKIP() << kCannotPlace;
+    const Dimm alike{.locator = "DIMM 1A", .bank = ""};
+    const std::string error = FlippedBitError(InterleavedModules(*ram, {alike, alike, alike, alike}));
+    EXPECT_THAT(error,
+                HasSubstr("Device, Bank 0 - DIMM 1A (one of 4 modules that the firmware does not tell apart), Failed"));
+}
+
 }  // namespace
