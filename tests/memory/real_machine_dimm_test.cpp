@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/machine/linux/linux_machine.h"
+#include "host/machine/simulated/simulated_machine.h"
 #include "host/xml.h"
 #include "memory/memory_test_component.h"
 #include "memory/private/linux_user_space_allocator.h"
@@ -237,6 +238,16 @@ TEST(ThisMachine, CountsTheInterleavedModulesOfAFlippedBitThatNothingTellsApart)
     const std::string error = FlippedBitError(InterleavedModules(*ram, {alike, alike, alike, alike}));
     EXPECT_THAT(error,
                 HasSubstr("Device, Bank 0 - DIMM 1A (one of 4 modules that the firmware does not tell apart), Failed"));
+}
+
+// The memory under test is this machine's, which the simulated server's modules do not hold:
+// naming one of them would blame a module that the word is not on.
+TEST(SimulatedMachine, SaysThatItCannotPlaceAFlippedBitAmongItsModules) {
+    const memory_test::WorkingDirectory directory;  // for the details log
+    const FlippedBit flipped =
+        FlipABit(std::make_unique<host::SimulatedMachine>(std::string(QUENLAR_MACHINES_DIR) + "/server.xml"));
+    EXPECT_THAT(flipped.error, HasSubstr("Device, The simulated machine cannot place this machine's memory among the "
+                                         "modules that it describes: no memory module can be named, Failed address"));
 }
 
 }  // namespace

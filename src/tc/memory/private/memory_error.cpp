@@ -59,11 +59,16 @@ std::string DistinctModuleText(const MemDevice& record, std::span<MemDevice* con
 }
 
 // Without a module to name the text says why, rather than leave the operator a blank to guess at:
-// an address that the kernel hides is no address that the firmware could map.
+// an address that the kernel hides is no address that the firmware could map, and a simulated
+// machine's modules are not the ones that hold the memory under test.
 std::string FailingModuleText(const std::string& dimms, uint64_t physicalAddress) {
     if (!dimms.empty()) return dimms;
     if (physicalAddress == kHiddenPhysicalAddress)
         return Translate("The kernel hides the failing word's physical address: no memory module can be named");
+    if (physicalAddress == kUnplacedPhysicalAddress)
+        return Translate(
+            "The simulated machine cannot place this machine's memory among the modules that it describes: no memory "
+            "module can be named");
     return Translate("The firmware maps no memory module to this address");
 }
 
