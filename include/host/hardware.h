@@ -61,7 +61,11 @@ void dvmIoportoutw(uint16_t port, uint16_t value);
 // Memory.
 /// What GetPhysicalAddressFromVirtual answers where the kernel hides the physical address.
 inline constexpr uint64_t kHiddenPhysicalAddress = ~uint64_t{0};
-/// The physical address behind a virtual one; kHiddenPhysicalAddress when the kernel hides it.
+/// What it answers on a simulated machine: the memory under test is this machine's, and lies on
+/// none of the modules that the simulated machine describes.
+inline constexpr uint64_t kUnplacedPhysicalAddress = ~uint64_t{0} - 1;
+/// The physical address behind a virtual one; kHiddenPhysicalAddress when the kernel hides it,
+/// kUnplacedPhysicalAddress when the machine's modules do not hold it.
 uint64_t GetPhysicalAddressFromVirtual(const void* address);
 
 struct dvmMemData {

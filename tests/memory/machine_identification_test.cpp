@@ -8,6 +8,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/machine/simulated/simulated_machine.h"
@@ -32,7 +33,7 @@ std::string ReadFile(const std::string& path) {
 
 /// The names of the SPD structures of an id reply, in their order.
 std::vector<std::string> SpdStructures(const std::string& reply) {
-    static const std::regex kSpdName("name=\"(spdMemory(Raw)?_[0-9]+_[0-9]+)\"");
+    static const std::regex kSpdName("name=\"(spdMemory(Raw)?(_[0-9]+)+)\"");
     std::vector<std::string> names;
     for (auto match = std::sregex_iterator(reply.begin(), reply.end(), kSpdName); match != std::sregex_iterator();
          ++match)
@@ -56,11 +57,58 @@ protected:
     std::optional<InstalledMachine> installed;
 };
 
-TEST_F(MachineIdentification, EachRoadOverI2cReadsEachModuleUnderItsOwnBoardAndDimm) {
-    const std::vector<std::string> expected = {"spdMemory_0_1", "spdMemoryRaw_0_1", "spdMemory_0_2",
-                                               "spdMemoryRaw_0_2"};
-    for (const char* machine : {"/spd-over-i2c.xml", "/spd-over-smbus.xml"}) {
-        EXPECT_EQ(SpdStructures(Identify(kMachines + machine)), expected) << machine;
+/// The description of the machine file, its SPD images named by absolute paths, with each
+/// replacement made, written into the working directory for a machine to read.
+std::string ChangedCopy(const std::string& file, const std::vector<std::pair<std::string, std::string>>& changes,
+                        const WorkingDirectory& directory) {
+    std::string description = ReadFile(kMachines + file);
+    for (const auto& [what, with] : changes) {
+        const std::string::size_type at = description.find(what);
+        if (at == std::string::npos) ADD_FAILURE() << what << " is not in " << file;
+        if (at != std::string::npos) description.replace(at, what.size(), with);
+    }
+    description = std::regex_replace(description, std::regex("image=\"spd/"), "image=\"" + kMachines + "/spd/");
+    std::ofstream(directory / "machine.xml") << description;
+    return (directory / "machine.xml").string();
+}
+
+// The board controller's road names a module after its board and DIMM; the SMBus controller's
+// after card 0 and the module's place in the table.
+TEST_F(MachineIdentification, EachRoadNamesTheSpdStructuresOfAModuleInItsOwnWay) {
+    const struct {
+        const char* machine;
+        std::vector<std::string> named;
+    } cases[] = {
+        {"/spd-over-i2c.xml", {"spdMemory_0_1", "spdMemoryRaw_0_1", "spdMemory_0_2", "spdMemoryRaw_0_2"}},
+        {"/spd-over-smbus.xml", {"spdMemory_0_0", "spdMemoryRaw_0_0", "spdMemory_0_1", "spdMemoryRaw_0_1"}},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(SpdStructures(Identify(kMachines + each.machine)), each.named) << each.machine;
+        Uninitialize(nullptr);
+    }
+}
+
+// No two structures of one reply share a name: not where two roads read one module, nor where
+// the naming rules give two modules one board and DIMM.
+TEST_F(MachineIdentification, NoTwoSpdStructuresOfAReplyShareAName) {
+    const struct {
+        std::string machine;
+        std::vector<std::string> named;
+    } cases[] = {
+        // The driver reads PROC 1 DIMM 1 and 2, and the SMBus controller reads them again.
+        {kMachines + "/server.xml",
+         {"spdMemory_1_1", "spdMemoryRaw_1_1", "spdMemory_1_2", "spdMemoryRaw_1_2", "spdMemory_2_1", "spdMemoryRaw_2_1",
+          "spdMemory_2_2", "spdMemoryRaw_2_2", "spdMemory_0_0", "spdMemoryRaw_0_0", "spdMemory_0_1",
+          "spdMemoryRaw_0_1"}},
+        // Both locators make DIMM 0 of board 0.
+        {ChangedCopy(
+             "/spd-over-i2c.xml",
+             {{"\"DIMM 1|BANK 0\"", "\"ChannelA-DIMM0|BANK 0\""}, {"\"DIMM 2|BANK 0\"", "\"ChannelB-DIMM0|BANK 0\""}},
+             directory),
+         {"spdMemory_0_0", "spdMemoryRaw_0_0", "spdMemory_0_0_2", "spdMemoryRaw_0_0_2"}},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(SpdStructures(Identify(each.machine)), each.named) << each.machine;
         Uninitialize(nullptr);
     }
 }
@@ -81,7 +129,7 @@ TEST_F(MachineIdentification, EepromEntryWithoutAnAddressLeavesItsDimmUnread) {
         EXPECT_EQ(device.FindFirstMatch(xmldef::error, ""), nullptr) << entry << "\n" << reply;
         EXPECT_NE(device.FindFirstMatch(xmldef::property, ""), nullptr) << entry;
         EXPECT_NE(device.FindFirstMatch(xmldef::test, "@name='addressTest'"), nullptr) << entry;
-        EXPECT_EQ(SpdStructures(reply), (std::vector<std::string>{"spdMemory_0_1", "spdMemoryRaw_0_1"})) << entry;
+        EXPECT_EQ(SpdStructures(reply), (std::vector<std::string>{"spdMemory_0_0", "spdMemoryRaw_0_0"})) << entry;
         Uninitialize(nullptr);
     }
 }

@@ -35,7 +35,7 @@ auto Fields(const MemDevice& r) {
                       r.endAddr0, r.startAddr1, r.endAddr1, r.sizeK, r.sizeK2, r.deviceLocator, r.bankLocator,
                       r.dimmName, r.memoryType, r.firmwareBankLocator, r.sizeKText, r.sizeText, r.speedText,
                       r.eccMemory, r.smbusAddress, r.i2cChannel, r.i2cAddress, r.i2cExtra, r.ipmiChannel, r.ipmiBus,
-                      r.ipmiAddress, r.spdAvailable);
+                      r.ipmiAddress, r.spdAvailable, r.furtherRanges);
 }
 
 auto Totals(const MemoryTestComponent& c) {
@@ -52,8 +52,8 @@ std::vector<decltype(Fields(MemDevice()))> AllFields(const MemoryTestComponent& 
 // A record whose every field differs from the default and from its neighbours.
 MemDevice* FullRecord() {
     auto* record = new MemDevice;
-    record->dimmNumber = 1;
-    record->hasSecondRange = 2;
+    record->dimmNumber = 2;
+    record->hasSecondRange = 1;
     record->bankNumber = 3;
     record->moduleNumber = 4;
     record->moduleName = "4A";
@@ -80,6 +80,7 @@ MemDevice* FullRecord() {
     record->ipmiBus = 14;
     record->ipmiAddress = 0xA6;
     record->spdAvailable = true;
+    record->furtherRanges = {{15, 16}, {17, 18}};
     return record;
 }
 

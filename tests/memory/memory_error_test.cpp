@@ -87,9 +87,36 @@ TEST_F(CompareError, NamesEveryModuleWhoseRangesHoldTheAddress) {
 TEST_F(CompareError, ANameThatAnotherModuleSharesComesWithTheFirmwaresLocator) {
     Add("Bank 0", "DIMM 0", 8 * kGiB, 9 * kGiB, "ChannelA-DIMM0");
     Add("Bank 0", "DIMM 0", 8 * kGiB, 9 * kGiB, "ChannelB-DIMM0");
-    Add("Bank 0", "DIMM 1", 9 * kGiB, 10 * kGiB, "");  // shares Bank 0 - DIMM 1, but has no locator to give
     EXPECT_EQ(DimmsAt(0x200000000), "Bank 0 - DIMM 0 (ChannelA-DIMM0) or Bank 0 - DIMM 0 (ChannelB-DIMM0)");
-    EXPECT_EQ(DimmsAt(0x240000000), "Bank 0 - DIMM 1");
+}
+
+TEST_F(CompareError, ModulesThatNothingTellsApartAreCountedNotRepeated) {
+    const struct {
+        const char* locator;
+        const char* bank;
+        const char* holder;
+        const char* others;
+    } cases[] = {
+        // The locator says no more than the name.
+        {"DIMM 1A", "", "Bank 0 - DIMM 1A (one of 4 modules that the firmware does not tell apart)", nullptr},
+        {"", "", "Bank 0 - DIMM 1A (one of 4 modules that the firmware does not tell apart)", nullptr},
+        {"Slot 1A", "CPU0", "Bank 0 - DIMM 1A (CPU0 Slot 1A, one of 4 modules that the firmware does not tell apart)",
+         nullptr},
+        // One module of the four has a bank locator of its own: the other three stay alike.
+        {"DIMM 1A", "", "Bank 0 - DIMM 1A (one of 3 modules that the firmware does not tell apart)",
+         "Bank 0 - DIMM 1A (P1 DIMM 1A)"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.holder);
+        table.resize(5);
+        records.resize(5);
+        // Interleaved, so that all four hold every address of the range.
+        for (int module = 0; module < 4; ++module)
+            Add("Bank 0", "DIMM 1A", 8 * kGiB, 9 * kGiB, each.locator).firmwareBankLocator = each.bank;
+        if (each.others != nullptr) table.back()->firmwareBankLocator = "P1";
+        const std::string expected = each.others ? std::string(each.holder) + " or " + each.others : each.holder;
+        EXPECT_EQ(DimmsAt(0x200000000), expected);
+    }
 }
 
 TEST_F(CompareError, ALocatorThatAnotherModuleSharesComesWithTheFirmwaresBankLocator) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/machine/linux/linux_machine.h"
+#include "host/machine/simulated/simulated_machine.h"
 #include "host/xml.h"
 #include "memory/memory_test_component.h"
 #include "memory/private/linux_user_space_allocator.h"
@@ -87,6 +88,17 @@ std::optional<MemoryTables> OneModuleAroundTheHole(const RamAroundTheHole& ram) 
     return tables;
 }
 
+// Mapped once more at 1 TiB, so that the word flipped lies in the middle one of three ranges.
+std::optional<MemoryTables> OneModuleInThreeRanges(const RamAroundTheHole& ram) {
+    constexpr uint32_t kOneTiBInKilobytes = uint32_t{1} << 30, kOneGiBInKilobytes = uint32_t{1} << 20;
+    MemoryTables tables;
+    tables.Array(0x1000);
+    const uint16_t device = tables.Device(Dimm{.locator = "DIMM 2"});
+    MapAroundTheHole(tables, ram, device);
+    tables.Mapping(kOneTiBInKilobytes, kOneTiBInKilobytes + kOneGiBInKilobytes - 1, device);
+    return tables;
+}
+
 // Interleaved across two channels, each module holds a share of every range.
 std::optional<MemoryTables> InterleavedModules(const RamAroundTheHole& ram, const std::vector<Dimm>& modules) {
     MemoryTables tables;
@@ -136,10 +148,14 @@ private:
 };
 
 /// The compare error of an address test whose first chunk another process changes between the
-/// writing and the reading pass, on a machine with the given firmware tables.
-std::string FlippedBitError(const std::optional<MemoryTables>& firmware) {
-    const MachineRoot root(firmware);
-    const memory_test::InstalledMachine installed(std::make_unique<host::LinuxMachine>(root.Path()));
+/// writing and the reading pass, and the physical address that the machine gave the word.
+struct FlippedBit {
+    std::string error;
+    uint64_t physical = 0;
+};
+
+FlippedBit FlipABit(std::unique_ptr<host::Machine> machine) {
+    const memory_test::InstalledMachine installed(std::move(machine));
     memory_test::StartComponent();
     memory_test::Execute("<id/>");
     MemoryTestComponent& component = *GetMemoryTestComponent();
@@ -153,19 +169,37 @@ std::string FlippedBitError(const std::optional<MemoryTables>& firmware) {
     const uint64_t physical = algorithm->physical;
     Uninitialize(nullptr);
 
-    EXPECT_NE(physical, ~uint64_t{0}) << "the kernel hid the flipped word's frame";
     if (error == nullptr) {
         ADD_FAILURE() << "the flipped bit was not found";
-        return "";
+        return {"", physical};
     }
     std::cout << "[ flipped  ] at 0x" << std::hex << physical << std::dec << ": " << error->GetContent() << "\n";
-    return error->GetContent();
+    return {error->GetContent(), physical};
 }
 
+/// The same on this machine, with the given firmware tables.
+FlippedBit FlipABit(const std::optional<MemoryTables>& firmware) {
+    const MachineRoot root(firmware);
+    FlippedBit flipped = FlipABit(std::make_unique<host::LinuxMachine>(root.Path()));
+    EXPECT_NE(flipped.physical, kHiddenPhysicalAddress) << "the kernel hid the flipped word's frame";
+    return flipped;
+}
+
+std::string FlippedBitError(const std::optional<MemoryTables>& firmware) {
+    return FlipABit(firmware).error;
+}
+
+std::optional<RamAroundTheHole> RamAroundTheHoleAsRoot() {
+    if (geteuid() != 0) return std::nullopt;
+    return ReadRamAroundTheHole();
+}
+
+constexpr const char* kCannotPlace =
+    "the kernel shows physical addresses to root only, and this test needs memory on both sides of a hole below 4 GiB";
+
 TEST(ThisMachine, NamesTheModulesThatTheFirmwareMapsToAFlippedBit) {
-    if (geteuid() != 0) GTEST_SKIP() << "the kernel shows physical addresses to root only";
-    const std::optional<RamAroundTheHole> ram = ReadRamAroundTheHole();
-    if (!ram) GTEST_SKIP() << "this machine's memory does not lie on both sides of a hole below 4 GiB";
+    const std::optional<RamAroundTheHole> ram = RamAroundTheHoleAsRoot();
+    if (!ram) GTEST_SKIP() << kCannotPlace;
 
     const struct {
         const char* firmware;
@@ -187,6 +221,33 @@ TEST(ThisMachine, NamesTheModulesThatTheFirmwareMapsToAFlippedBit) {
         EXPECT_THAT(error, HasSubstr(std::string("Device, ") + each.named));
         EXPECT_THAT(error, Not(HasSubstr("DIMM 1")));
     }
+}
+
+TEST(ThisMachine, NamesTheModuleOfAFlippedBitInTheMiddleOfItsThreeRanges) {
+    const std::optional<RamAroundTheHole> ram = RamAroundTheHoleAsRoot();
+    if (!ram) GTEST_SKIP() << kCannotPlace;
+    const FlippedBit flipped = FlipABit(OneModuleInThreeRanges(*ram));
+    ASSERT_GE(flipped.physical, ram->highStart) << "the word lies below the hole, in the first range";
+    EXPECT_THAT(flipped.error, HasSubstr("Device, Bank 0 - DIMM 2, Failed address 0x"));
+}
+
+TEST(ThisMachine, CountsTheInterleavedModulesOfAFlippedBitThatNothingTellsApart) {
+    const std::optional<RamAroundTheHole> ram = RamAroundTheHoleAsRoot();
+    if (!ram) GTEST_SKIP() << kCannotPlace;
+    const Dimm alike{.locator = "DIMM 1A", .bank = ""};
+    const std::string error = FlippedBitError(InterleavedModules(*ram, {alike, alike, alike, alike}));
+    EXPECT_THAT(error,
+                HasSubstr("Device, Bank 0 - DIMM 1A (one of 4 modules that the firmware does not tell apart), Failed"));
+}
+
+// The memory under test is this machine's, which the simulated server's modules do not hold:
+// naming one of them would blame a module that the word is not on.
+TEST(SimulatedMachine, SaysThatItCannotPlaceAFlippedBitAmongItsModules) {
+    const memory_test::WorkingDirectory directory;  // for the details log
+    const FlippedBit flipped =
+        FlipABit(std::make_unique<host::SimulatedMachine>(std::string(QUENLAR_MACHINES_DIR) + "/server.xml"));
+    EXPECT_THAT(flipped.error, HasSubstr("Device, The simulated machine cannot place this machine's memory among the "
+                                         "modules that it describes: no memory module can be named, Failed address"));
 }
 
 }  // namespace

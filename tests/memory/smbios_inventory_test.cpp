@@ -64,13 +64,15 @@ TEST(SmbiosInventory, ReadsLargeModulesFromTheExtendedSizeAndUnknownSizesAsNone)
     EXPECT_EQ(component->pMemDevices[0]->sizeText, "32768 MB");
 }
 
-TEST(SmbiosInventory, MapsUpToTwoAddressRangesWithExclusiveEnds) {
+TEST(SmbiosInventory, MapsEveryAddressRangeWithExclusiveEnds) {
     MemoryTables tables;
     tables.Array(kArray);
     const uint16_t first = tables.Device({.locator = "DIMM 1"});
     const uint16_t second = tables.Device({.locator = "DIMM 2"});
     tables.Device({.locator = "DIMM 3"});
     tables.Mapping(0, 0x3FFFFF, first).Mapping(0x800000, 0xBFFFFF, first).Mapping(0x400000, 0x7FFFFE, second);
+    const uint16_t thrice = tables.Device({.locator = "DIMM 4"});
+    tables.Mapping(0, 0x2FFFFF, thrice).Mapping(0x400000, 0x18FFFFF, thrice).Mapping(0x40000000, 0x400FFFFF, thrice);
 
     const auto component = Inventory(tables);
     const MemDevice& twice = *component->pMemDevices[0];
@@ -79,6 +81,7 @@ TEST(SmbiosInventory, MapsUpToTwoAddressRangesWithExclusiveEnds) {
     EXPECT_EQ(twice.startAddr1, 0x800000u);
     EXPECT_EQ(twice.endAddr1, 0xC00000u);
     EXPECT_EQ(twice.hasSecondRange, 1);
+    EXPECT_TRUE(twice.furtherRanges.empty());
 
     const MemDevice& once = *component->pMemDevices[1];
     EXPECT_EQ(once.startAddr0, 0x400000u);
@@ -88,6 +91,13 @@ TEST(SmbiosInventory, MapsUpToTwoAddressRangesWithExclusiveEnds) {
 
     const MemDevice& unmapped = *component->pMemDevices[2];
     EXPECT_EQ(unmapped.startAddr0 | unmapped.endAddr0 | unmapped.startAddr1 | unmapped.endAddr1, 0u);
+
+    // A module below the hole under 4 GiB, above it, and again at 1 TiB keeps all three.
+    const MemDevice& threeRanges = *component->pMemDevices[3];
+    EXPECT_EQ(threeRanges.endAddr0, 0x300000u);
+    EXPECT_EQ(threeRanges.endAddr1, 0x1900000u);
+    EXPECT_EQ(threeRanges.furtherRanges, (std::vector<KilobyteRange>{{0x40000000, 0x40100000}}));
+    EXPECT_TRUE(threeRanges.Holds(uint64_t{5} << 30));
 }
 
 TEST(SmbiosInventory, SetsTheEccFlagFromTheFirstDeviceWithCheckBitsOn) {

@@ -148,7 +148,8 @@ TEST_F(SpdReadPaths, IpmiReadCutShortFailsAlthoughTheBytesReadQualify) {
 
 TEST_F(SpdReadPaths, SmbusProbesSpdAddressesOnlyAndReportsEachDimmThatAnswers) {
     device.mMcpIoBase = machine.smbusBase;
-    // Each DIMM is reported under its own board and number, not its place in the table.
+    // Each DIMM's structures are named after its place in the table, and captioned by its own
+    // board and number.
     int module = 5;
     for (const uint8_t address : {0x9F, 0xA0, 0xA2, 0xAF, 0xB0}) AddRecord(1, module++, "DIMM").smbusAddress = address;
     machine.smbusEeproms[0xA0] = Numbered(0x08);
@@ -158,12 +159,14 @@ TEST_F(SpdReadPaths, SmbusProbesSpdAddressesOnlyAndReportsEachDimmThatAnswers) {
     XmlObject xml;
     device.GetMCPSPDInfo(xml);
     EXPECT_EQ(machine.probedAddresses, (std::vector<uint8_t>{0xA0, 0xA2, 0xAF}));
-    const std::vector<std::string> expected = {"spdMemory_1_6", "spdMemoryRaw_1_6", "spdMemory_1_8",
-                                               "spdMemoryRaw_1_8"};
+    const std::vector<std::string> expected = {"spdMemory_0_1", "spdMemoryRaw_0_1", "spdMemory_0_3",
+                                               "spdMemoryRaw_0_3"};
     EXPECT_EQ(spd_bench::ChildNames(xml), expected);
-    EXPECT_EQ(spd_bench::PropertyValue(spd_bench::Child(xml, "spdMemory_1_8"), xmldef::spdMemoryType), "DDR3");
+    EXPECT_EQ(spd_bench::PropertyValue(spd_bench::Child(xml, "spdMemory_0_3"), xmldef::spdMemoryType), "DDR3");
+    EXPECT_EQ(spd_bench::Child(xml, "spdMemory_0_3").GetAttributeValue(xmldef::caption, ""),
+              "Serial presence detect (SPD) information - DIMM 8, Card 1");
     // Byte 0x10 of the numbered image is 0x4A, the first byte of the second dump line.
-    EXPECT_EQ(spd_bench::Child(xml, "spdMemoryRaw_1_6").Children()[1].GetAttributeValue(xmldef::value, "").substr(0, 3),
+    EXPECT_EQ(spd_bench::Child(xml, "spdMemoryRaw_0_1").Children()[1].GetAttributeValue(xmldef::value, "").substr(0, 3),
               "4A ");
 }
 

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <limits>
 
+#include "host/memory_device_size.h"
 #include "host/smbios/smbios_sizes.h"
 #include "host/text.h"
 
@@ -134,15 +135,10 @@ std::optional<Reading> DeviceSize(const Structure& structure, const Field& field
     const auto word = structure.Number(field.offset, 2);
     if (!word) return std::nullopt;
     if (*word == 0) return Reading{"No Module Installed", "0"};
-    if (*word == kSizeUnknown) return Unknown(*word);
-    const std::string raw = NumberText(*word);
-    if (*word & kSizeInKilobytes) return Reading{UnitText(*word & kSizeMask, "KB"), raw};
-    if (*word == kSizeExtended) {
-        if (const auto extended = structure.Number(field.wider, 4)) {
-            return Reading{UnitText(*extended & kExtendedSizeMask, "MB"), raw};
-        }
-    }
-    return Reading{UnitText(*word, "MB"), raw};
+    const std::optional<MemoryDeviceSize> size =
+        DecodeMemoryDeviceSize(static_cast<uint16_t>(*word), structure.Number(field.wider, 4));
+    if (!size) return Unknown(*word);
+    return Reading{UnitText(size->count, size->inKilobytes ? "KB" : "MB"), NumberText(*word)};
 }
 
 std::optional<Reading> ExtendedSize(const Structure& structure, const Field& field) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "host/smbios/smbios_sizes.h"
+#include "host/memory_device_size.h"
 
 namespace host::smbios {
 namespace {
@@ -14,23 +14,17 @@ constexpr uint8_t kArrayType = 16, kDeviceType = 17;
 constexpr size_t kUseOffset = 0x05;
 constexpr uint64_t kSystemMemory = 0x03;
 
-// The device's array handle and its size words. A size of 0 is an empty socket, and
-// kSizeExtended defers to the extended size where the structure has one (older structures end
-// before it, and then the word means 32767 MB).
+// The device's array handle and its size words.
 constexpr size_t kArrayHandleOffset = 0x04, kSizeOffset = 0x0C, kExtendedSizeOffset = 0x1C;
-constexpr uint64_t kKilobytesPerMegabyte = 1024;
 
 /// The device's size in KiB as the memory component reads it; 0 for an empty socket, an unknown
 /// size or a structure that ends before its size.
 uint64_t DeviceKilobytes(const Structure& device) {
     const std::optional<uint64_t> word = device.Number(kSizeOffset, 2);
-    if (!word || *word == kSizeUnknown) return 0;
-    if (*word == kSizeExtended) {
-        if (const std::optional<uint64_t> extended = device.Number(kExtendedSizeOffset, 4))
-            return (*extended & kExtendedSizeMask) * kKilobytesPerMegabyte;
-    }
-    if (*word & kSizeInKilobytes) return *word & kSizeMask;
-    return *word * kKilobytesPerMegabyte;
+    if (!word) return 0;
+    const std::optional<MemoryDeviceSize> size =
+        DecodeMemoryDeviceSize(static_cast<uint16_t>(*word), device.Number(kExtendedSizeOffset, 4));
+    return size ? size->Kilobytes() : 0;
 }
 
 }  // namespace

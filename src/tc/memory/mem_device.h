@@ -5,8 +5,16 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "host/persist.h"
+
+/// A mapped address range in kilobytes, start inclusive, end exclusive.
+struct KilobyteRange {
+    uint64_t start = 0;
+    uint64_t end = 0;
+    bool operator==(const KilobyteRange&) const = default;
+};
 
 class MemDevice : public Stored<MemDevice, Persistent> {
 public:
@@ -15,6 +23,9 @@ public:
 
     /// True when one of the record's address ranges holds the physical address.
     bool Holds(uint64_t physicalAddress) const;
+    /// Keeps one more range that the firmware maps to the device: the first two in their fields,
+    /// any later one in furtherRanges.
+    void AddRange(KilobyteRange range);
     /// False for the record that stands for the whole memory where the firmware lists none.
     bool IsModule() const;
 
@@ -50,6 +61,9 @@ public:
     uint8_t ipmiBus = 0;
     uint8_t ipmiAddress = 0;
     bool spdAvailable = false;
+    // The third mapped range on, in the firmware's order: a module may be mapped below the hole
+    // under 4 GiB, above it, and again far above.
+    std::vector<KilobyteRange> furtherRanges;
 };
 
 /// The unit of a record's address ranges and sizes.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/hardware.h"
+#include "host/memory_device_size.h"
 #include "host/text.h"
 #include "host/xml.h"
 #include "memory/memory_test_component.h"
@@ -21,12 +22,6 @@ using Structures = std::vector<XmlObject*>;
 // Structure types, and the use of an array that holds the system's memory.
 constexpr int kPhysicalMemoryArray = 16, kMemoryDevice = 17, kMappedAddress = 20, kSpdLocation = 227;
 constexpr int kSystemMemoryUse = 3;
-
-// The memory device's size word counts megabytes, or kilobytes with bit 15 set. 0x7FFF defers
-// to the extended size field (megabytes), for modules of 32 GiB and more; 0xFFFF is unknown.
-constexpr uint64_t kSizeInKilobytes = 0x8000, kSizeMask = 0x7FFF;
-constexpr uint64_t kSizeExtended = 0x7FFF, kSizeUnknown = 0xFFFF;
-constexpr uint64_t kKilobytesPerMegabyte = 1024;
 
 // A mapped range's end names its last kilobyte when its lowest hexadecimal digit is F; the
 // records keep ends exclusive.
@@ -111,7 +106,7 @@ void ReadSpdLocation(const Structures& locations, const std::string& handle, Mem
     }
 }
 
-// The first range mapped to the device, and the last of any others.
+// Every range mapped to the device, in the firmware's order.
 void ReadAddressRanges(const Structures& maps, const std::string& handle, MemDevice& record) {
     for (const XmlObject* map : maps) {
         const XmlObject* owner = FindProperty(*map, smbdef::MemDeviceHandle);
@@ -119,25 +114,18 @@ void ReadAddressRanges(const Structures& maps, const std::string& handle, MemDev
         const uint64_t start = Number(PropertyValue(*map, smbdef::StartAddr));
         uint64_t end = Number(PropertyValue(*map, smbdef::EndAddr));
         if ((end & kLastKilobyteMark) == kLastKilobyteMark) ++end;
-        if (record.endAddr0 == 0) {
-            record.startAddr0 = start;
-            record.endAddr0 = end;
-        } else {
-            record.startAddr1 = start;
-            record.endAddr1 = end;
-            record.hasSecondRange = 1;
-        }
+        record.AddRange({start, end});
     }
 }
 
+// The host's document gives the extended size only where the size word defers to it.
 uint64_t SizeKilobytes(const XmlObject& device) {
-    const uint64_t word = Number(PropertyRaw(device, smbdef::size));
-    if (word == kSizeUnknown) return 0;
-    // In tables older than the extended field, which then is missing, the word means 32767 MB.
-    if (word == kSizeExtended && FindProperty(device, smbdef::extendedSize) != nullptr)
-        return Number(PropertyRaw(device, smbdef::extendedSize)) * kKilobytesPerMegabyte;
-    if (word & kSizeInKilobytes) return word & kSizeMask;
-    return (word & kSizeMask) * kKilobytesPerMegabyte;
+    const auto word = static_cast<uint16_t>(Number(PropertyRaw(device, smbdef::size)));
+    std::optional<uint64_t> extended;
+    if (FindProperty(device, smbdef::extendedSize) != nullptr)
+        extended = Number(PropertyRaw(device, smbdef::extendedSize));
+    const std::optional<host::MemoryDeviceSize> size = host::DecodeMemoryDeviceSize(word, extended);
+    return size ? size->Kilobytes() : 0;
 }
 
 void ReadSize(const XmlObject& device, MemDevice& record) {

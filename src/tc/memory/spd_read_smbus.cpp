@@ -70,8 +70,10 @@ void TotalMemoryDevice::GetMCPSPDInfo(XmlObject& xml) {
         }
         dbgprintf("quenl line %d, ValidSPD=%d\n", __LINE__, valid ? 1 : 0);
         if (!valid) continue;
-        // Keyed by the module it came from, as on every other road, not by its place in the table.
+        // Captioned by the module's own board and DIMM, as on every other road; named after card 0
+        // and the module's place in the table, which keeps it apart from the driver's report of the
+        // same module.
         PartNumberList list;
-        ReportSpd(xml, records[i]->bankNumber, records[i]->moduleNumber, image, list);
+        ReportSpd(xml, records[i]->bankNumber, records[i]->moduleNumber, image, list, SpdKey{0, static_cast<int>(i)});
     }
 }

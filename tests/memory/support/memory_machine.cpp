@@ -37,17 +37,24 @@ MemoryTables& MemoryTables::Array(uint16_t handle, uint8_t use) {
 
 uint16_t MemoryTables::Device(const Dimm& dimm) {
     const uint16_t handle = mNextDevice++;
+    // An empty locator is string number 0, which the structure's strings do not hold.
+    std::vector<std::string> strings;
+    const auto stringNumber = [&](const std::string& text) {
+        if (!text.empty()) strings.push_back(text);
+        return text.empty() ? 0 : strings.size();
+    };
+    const auto locator = stringNumber(dimm.locator), bank = stringNumber(dimm.bank);
     Formatted device(dimm.withSpeed ? kDeviceLength : kOldDeviceLength);
     device.Set(0x04, dimm.array, 2)
         .Set(0x08, dimm.totalWidth, 2)
         .Set(0x0A, dimm.dataWidth, 2)
         .Set(0x0C, dimm.extendedSize ? kSizeExtended : dimm.size, 2)
         .Set(0x0E, kDimmFormFactor, 1)
-        .Set(0x10, 1, 1)  // the locator strings
-        .Set(0x11, 2, 1)
+        .Set(0x10, locator, 1)
+        .Set(0x11, bank, 1)
         .Set(0x12, dimm.type, 1);
     if (dimm.withSpeed) device.Set(0x15, dimm.speed, 2).Set(0x1C, dimm.extendedSize.value_or(0), 4);
-    mBuilder.Add(17, handle, device.Bytes(), {dimm.locator, dimm.bank});
+    mBuilder.Add(17, handle, device.Bytes(), strings);
     return handle;
 }
 

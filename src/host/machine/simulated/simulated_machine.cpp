@@ -4,6 +4,8 @@
 #include <iterator>
 #include <utility>
 
+#include "host/hardware.h"
+
 namespace host {
 
 namespace {
@@ -63,6 +65,10 @@ void SimulatedMachine::Load(const DescriptionElement& machine) {
             if (element.Tag() == tag) subject->Load(element);
         }
     }
+}
+
+uint64_t SimulatedMachine::PhysicalAddress(const void*) {
+    return kUnplacedPhysicalAddress;
 }
 
 std::string SimulatedMachine::SmbiosXml() {

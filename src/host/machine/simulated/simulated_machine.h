@@ -180,6 +180,8 @@ public:
     explicit SimulatedMachine(const std::string& descriptionFile);
 
     bool IsSimulated() const override { return true; }
+    /// None that its modules hold: the memory under test is this machine's.
+    uint64_t PhysicalAddress(const void* address) override;
 
     std::string SmbiosXml() override;
 

@@ -162,9 +162,7 @@ bool DimmTemperatureTest::ProcessErrors() {
     // the error names the first that is out of range.
     std::optional<KelError> outOfRange;
     try {
-        ForEachDimm(*mpMemoryDevice, *mpMemTestComp, start + 1LL, endCard + 1, [&](int board, const MemDevice& record) {
-            mBoard = static_cast<uint8_t>(board);
-            mDimm = static_cast<uint8_t>(record.moduleNumber);
+        ForEachDimm(*mpMemoryDevice, *mpMemTestComp, start + 1LL, endCard + 1, [&](int, const MemDevice& record) {
             walked.insert(&record);
             if (CheckDimm(controller, record, outOfRange)) ++judged;
         });

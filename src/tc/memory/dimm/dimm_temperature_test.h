@@ -2,7 +2,6 @@
 // controller, against the operator's limits.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 
 #include "framework/numeric_parameter.h"
@@ -42,8 +41,6 @@ private:
     /// that is not judged says why in the output; the first out of range is kept in outOfRange.
     bool CheckDimm(TamselController& controller, const MemDevice& record, std::optional<KelError>& outOfRange);
 
-    uint8_t mBoard = 0;
-    uint8_t mDimm = 0;
     NumericParameter<int> mVerifyDimmTempMin;
     NumericParameter<int> mVerifyDimmTempMax;
     TotalMemoryDevice* mpMemoryDevice = nullptr;

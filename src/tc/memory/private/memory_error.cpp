@@ -2,11 +2,13 @@
 // error that reports it.
 #include "memory/private/memory_error.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/hardware.h"
 #include "host/text.h"
@@ -31,28 +33,42 @@ std::string ModuleText(const MemDevice& record) {
 
 // The naming rules give one name to sockets that the firmware tells apart ("ChannelA-DIMM0" and
 // "ChannelB-DIMM0" are both DIMM 0): there the firmware's locator says which module is meant, and
-// where that is shared too ("DIMM 1" of two channels), its bank locator before it.
+// where that is shared too ("DIMM 1" of two channels), its bank locator before it. Where the
+// firmware gives the same texts for several modules, repeating them would tell the operator
+// nothing: the text says how many modules it fits instead.
 std::string DistinctModuleText(const MemDevice& record, std::span<MemDevice* const> records) {
-    std::string text = ModuleText(record);
+    const std::string text = ModuleText(record);
     bool nameShared = false, locatorShared = false;
+    int alike = 1;
     for (const MemDevice* other : records) {
         if (other == nullptr || other == &record || !other->IsModule() || ModuleText(*other) != text) continue;
         nameShared = true;
-        locatorShared = locatorShared || other->deviceLocator == record.deviceLocator;
+        if (other->deviceLocator != record.deviceLocator) continue;
+        locatorShared = true;
+        if (other->firmwareBankLocator == record.firmwareBankLocator) ++alike;
     }
     if (!nameShared) return text;
     std::string locator = record.deviceLocator;
     if (locatorShared && !record.firmwareBankLocator.empty())
         locator = locator.empty() ? record.firmwareBankLocator : record.firmwareBankLocator + " " + locator;
-    return locator.empty() ? text : text + " (" + locator + ")";
+    if (alike == 1) return locator.empty() ? text : text + " (" + locator + ")";
+    std::string said = locator.empty() || locator == record.dimmName ? "" : locator + ", ";
+    said += strprintf("%s %d %s", Translate("one of").c_str(), alike,
+                      Translate("modules that the firmware does not tell apart").c_str());
+    return text + " (" + said + ")";
 }
 
 // Without a module to name the text says why, rather than leave the operator a blank to guess at:
-// an address that the kernel hides is no address that the firmware could map.
+// an address that the kernel hides is no address that the firmware could map, and a simulated
+// machine's modules are not the ones that hold the memory under test.
 std::string FailingModuleText(const std::string& dimms, uint64_t physicalAddress) {
     if (!dimms.empty()) return dimms;
     if (physicalAddress == kHiddenPhysicalAddress)
         return Translate("The kernel hides the failing word's physical address: no memory module can be named");
+    if (physicalAddress == kUnplacedPhysicalAddress)
+        return Translate(
+            "The simulated machine cannot place this machine's memory among the modules that it describes: no memory "
+            "module can be named");
     return Translate("The firmware maps no memory module to this address");
 }
 
@@ -79,19 +95,23 @@ MemoryError::MemoryError(void* address, unsigned long long expected, unsigned lo
 MemoryError::~MemoryError() = default;
 
 // Every module that holds the address is named, for interleaved modules share it: any of them may
-// hold the failing word.
+// hold the failing word. Modules that nothing tells apart are named once.
 std::string MemoryError::GetFailingDimmString(MemDevice** devices, int count) const {
     dbgprintf("quenl line %d, PhysicalAddress: %llx\n", __LINE__, static_cast<unsigned long long>(physicalAddress));
     const std::span<MemDevice* const> records = MemDeviceTable(devices, count);
     std::string dimms;
+    std::vector<std::string> named;
     for (const MemDevice* record : records) {
         if (record == nullptr) continue;
         dbgprintf("quenl line %d, StartAdrK: %x,  EndAdrK: %x\n", __LINE__,
                   static_cast<uint32_t>(record->startAddr0 * kBytesPerKilobyte),
                   static_cast<uint32_t>(record->endAddr0 * kBytesPerKilobyte));
         if (!record->IsModule() || !record->Holds(physicalAddress)) continue;
+        std::string module = DistinctModuleText(*record, records);
+        if (std::ranges::find(named, module) != named.end()) continue;
         if (!dimms.empty()) dimms += " " + Translate("or") + " ";
-        dimms += DistinctModuleText(*record, records);
+        dimms += module;
+        named.push_back(std::move(module));
     }
     return dimms;
 }
