@@ -21,6 +21,10 @@
 
 #include "host/names.h"
 
+namespace host {
+class XmlTreeBuilder;
+}
+
 /// Flags of a property element.
 enum XmlAttributeFlags : unsigned int { xafNone = 0, xafTechnical = 1 };
 
@@ -105,6 +109,10 @@ public:
     std::string GetXmlString() const;
 
 private:
+    // The parser builds elements in place: it takes each attribute as it comes, since it has
+    // refused a name given twice already.
+    friend class host::XmlTreeBuilder;
+
     std::string mTag;
     std::string mContent;
     std::vector<XmlAttribute> mAttributes;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 
 #include "framework/reply_stack.h"
 #include "framework/support/minimal_component.h"
+#include "framework/test_component.h"
 #include "host/errors.h"
 #include "host/machine/machine.h"
 #include "host/text.h"
@@ -61,6 +63,13 @@ private:
     std::unique_ptr<host::Machine> mPrevious;
 };
 
+/// Sends a command and releases its reply, as a host does.
+XmlObject Execute(const char* command) {
+    XmlObject reply(ExecuteXMLCommand(command));
+    FreeLastExecuteXMLCommandResult();
+    return reply;
+}
+
 class EntryPoints : public testing::Test {
 protected:
     ~EntryPoints() override {
@@ -68,12 +77,6 @@ protected:
         Uninitialize(nullptr);
     }
 
-    /// Sends a command and releases its reply, as a host does.
-    static XmlObject Execute(const char* command) {
-        XmlObject reply(ExecuteXMLCommand(command));
-        FreeLastExecuteXMLCommandResult();
-        return reply;
-    }
     static void StartWithCallback(const char* element = "<initialize component='libquenlar.so'/>") {
         Initialize(element);
         SetCallback(&Callback);
@@ -214,38 +217,164 @@ TEST_F(EntryPoints, CancelFromASecondThreadEndsTheRunCanceledWithoutAFailureFile
     EXPECT_TRUE(std::filesystem::exists(factory.directory / "libquenlar.so.failure.version"));
 }
 
+// Another host thread's `<id/>`, held in its first callback until released, or for two seconds
+// at most, so that a call held behind it fails the test rather than hangs it.
+class IdHeldInItsCallback {
+public:
+    IdHeldInItsCallback() {
+        onEvent = [this](const char*) {
+            if (mFirst.test_and_set()) return;
+            std::unique_lock lock(mMutex);
+            mHeld = true;
+            mChanged.notify_all();
+            mReleasedInTime = mChanged.wait_for(lock, std::chrono::seconds(2), [&] { return mReleased; });
+            mHeld = false;
+        };
+        mCommand = std::thread([] { Execute("<id/>"); });
+        std::unique_lock lock(mMutex);
+        mChanged.wait(lock, [&] { return mHeld; });
+    }
+    IdHeldInItsCallback(const IdHeldInItsCallback&) = delete;
+    IdHeldInItsCallback& operator=(const IdHeldInItsCallback&) = delete;
+    ~IdHeldInItsCallback() {
+        Release();
+        onEvent = nullptr;
+    }
+
+    bool Held() {
+        const std::lock_guard lock(mMutex);
+        return mHeld;
+    }
+    /// Lets the id go on and waits for its end; true when it was released before its time ran out.
+    bool Release() {
+        {
+            const std::lock_guard lock(mMutex);
+            mReleased = true;
+            mChanged.notify_all();
+        }
+        if (mCommand.joinable()) mCommand.join();
+        return mReleasedInTime;
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::atomic_flag mFirst;
+    bool mHeld = false;
+    bool mReleased = false;
+    bool mReleasedInTime = false;
+    std::thread mCommand;
+};
+
 // A host thread that its own callback waits for, as another host thread waits in the callback
-// of a command, is answered at once.
-TEST_F(EntryPoints, AnswerIsInitializedWhileAnotherThreadWaitsInTheCallbackOfItsCommand) {
-    StartWithCallback();
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool inCallback = false;
-    bool answered = false;
-    bool answeredInTime = false;
-    std::atomic_flag first;
-    onEvent = [&](const char*) {
-        if (first.test_and_set()) return;
-        std::unique_lock lock(mutex);
-        inCallback = true;
-        changed.notify_all();
-        // Bounded, so that an answer held behind this command fails the test rather than hangs it.
-        answeredInTime = changed.wait_for(lock, std::chrono::seconds(2), [&] { return answered; });
+// of a command, is answered at once: whether a component exists, and the version.
+TEST_F(EntryPoints, AnswerWhatTouchesNoStateWhileAnotherThreadWaitsInTheCallbackOfItsCommand) {
+    const struct {
+        const char* call;
+        bool (*answer)();
+    } cases[] = {
+        {"IsInitialized", [] { return IsInitialized(); }},
+        {"getDiagVersion", [] { return Execute("<getDiagVersion/>").GetXmlString() == kDiagVersion; }},
     };
-    std::thread command([] { Execute("<id/>"); });
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return inCallback; });
+    StartWithCallback();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        IdHeldInItsCallback id;
+        EXPECT_TRUE(c.answer());
+        EXPECT_TRUE(id.Release());
     }
-    const bool initialized = IsInitialized();
-    {
-        const std::lock_guard lock(mutex);
-        answered = true;
-        changed.notify_all();
+}
+
+// A cancellation may meet devices that the identification is replacing: it waits for that one
+// command, and is answered as soon as it ends.
+TEST_F(EntryPoints, CancelWaitsForACommandThatMayChangeTheDevices) {
+    StartWithCallback();
+    Execute("<id/>");
+    IdHeldInItsCallback id;
+    std::atomic<bool> heldWhenAnswered = true;
+    std::thread cancel([&] {
+        const XmlObject reply = Execute("<cancelTest device='minimal0' test='minimalTest'/>");
+        heldWhenAnswered = id.Held();
+        EXPECT_EQ(reply.GetAttributeValue(xmldef::status, ""), "Success");
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(id.Held());
+    EXPECT_TRUE(id.Release());
+    cancel.join();
+    EXPECT_FALSE(heldWhenAnswered);
+}
+
+// Six threads a processor, as on a busy machine, so that a thread is often preempted while it
+// holds what its command needs.
+void CrowdOntoTwoProcessors() {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &two);
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+}
+
+// Other host threads send commands back to back, each as soon as its last was answered, while one
+// more command waits for its turn: it gets it within a bound, whatever the others send.
+TEST_F(EntryPoints, GiveEveryCommandItsTurnWhileOtherThreadsSendBackToBack) {
+    const struct {
+        const char* stream;
+        std::vector<const char*> commands;  // each sender sends these in turn, over and over
+    } cases[] = {
+        {"cancellations", {"<cancelTest device='minimal0' test='minimalTest'/>"}},
+        {"versions", {"<getDiagVersion/>"}},
+        {"cancellations among commands",
+         {"<cancelTest device='minimal0' test='minimalTest'/>", "<diagRunBegin/>",
+          "<cancelTest device='minimal0' test='minimalTest'/>", "<runTest device='minimal0' test='minimalTest'/>"}},
+    };
+    constexpr int kSenders = 12;
+    constexpr auto kBound = std::chrono::seconds(1);
+    StartWithCallback();
+    Execute("<id/>");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stream);
+        std::atomic<bool> stop = false;
+        std::atomic<int> sending = 0;
+        std::vector<std::thread> senders;
+        for (int sender = 0; sender < kSenders; ++sender) {
+            senders.emplace_back([&] {
+                CrowdOntoTwoProcessors();
+                ++sending;
+                while (!stop) {
+                    for (const char* command : c.commands) {
+                        ExecuteXMLCommand(command);
+                        FreeLastExecuteXMLCommandResult();
+                    }
+                }
+            });
+        }
+        while (sending < kSenders) std::this_thread::yield();
+        for (const char* command : {"<catalog/>", "<id/>"}) {
+            SCOPED_TRACE(command);
+            std::mutex mutex;
+            std::condition_variable changed;
+            bool answered = false;
+            std::thread waiter([&] {
+                Execute(command);
+                const std::lock_guard lock(mutex);
+                answered = true;
+                changed.notify_all();
+            });
+            bool inTime = false;
+            {
+                std::unique_lock lock(mutex);
+                inTime = changed.wait_for(lock, kBound, [&] { return answered; });
+            }
+            EXPECT_TRUE(inTime);
+            // Stopped at once when the command is late, so that the test ends in any case.
+            if (!inTime) stop = true;
+            waiter.join();
+        }
+        stop = true;
+        for (std::thread& sender : senders) sender.join();
     }
-    command.join();
-    EXPECT_TRUE(initialized);
-    EXPECT_TRUE(answeredInTime);
 }
 
 // The kernel's word for a thread of this process: S while it sleeps, waiting for a lock say.

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <tuple>
 
 #include "host/errors.h"
@@ -88,6 +91,41 @@ TEST_F(MachineSelection, FaultyDescriptionRaisesNamingFileAndElementUntilFixed) 
         directory.Write("server.xml", "<machine/>");
         EXPECT_TRUE(host::CurrentMachine().IsSimulated());
     }
+}
+
+/// The bytes that this process has read from files so far.
+uint64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    uint64_t value = 0;
+    while (io >> field >> value)
+        if (field == "rchar:") return value;
+    return 0;
+}
+
+// Every call that reaches the hardware asks for the machine. A faulty description is read once,
+// and fails each such call the same way until it, or a file that it names, changes.
+TEST_F(MachineSelection, FaultyDescriptionIsReadOnceUntilOneOfItsFilesChanges) {
+    std::string elements;
+    for (int element = 0; element < 100'000; ++element) elements += "<a/>";
+    const std::string faulty = "<machine>" + elements + "</machine>";
+    const std::string file = directory.Write("server.xml", faulty);
+    setenv(kMachineVariable, file.c_str(), 1);
+    const uint64_t before = BytesRead();
+    for (int call = 0; call < 10; ++call) EXPECT_THROW(host::CurrentMachine(), KelError);
+    EXPECT_LT(BytesRead() - before, 2 * faulty.size());
+
+    directory.Write("server.xml", R"(<machine><sysconf file="sysconf.xml"/></machine>)");
+    for (int call = 0; call < 2; ++call) {
+        try {
+            host::CurrentMachine();
+            ADD_FAILURE() << "no error";
+        } catch (const KelError& error) {
+            EXPECT_NE(error.GetDescription().find("sysconf.xml"), std::string::npos) << error.GetDescription();
+        }
+    }
+    directory.Write("sysconf.xml", "<sysconf/>");
+    EXPECT_TRUE(host::CurrentMachine().IsSimulated());
 }
 
 /// A machine that has nothing of its own: every subject keeps the default.

@@ -134,8 +134,28 @@ TEST(XmlParse, RefusesBadTextSayingWhere) {
         {"<?xml version='1.0'?>\n<!DOCTYPE a [<!ENTITY x 'xx'>]><a>&x;</a>",
          "line 2, column 13: a DOCTYPE is not accepted"},
         {"<x>" + Nested(10000) + "</x>", "line 1, column 769: elements nested deeper than 256"},
+        // Far into a long text, and after many elements in a row.
+        {Repeat("<a/>", 1000) + "<b x='1' x='2'/>", "line 1, column 4010: duplicate attribute"},
+        {Repeat("<a/>\n", 1000) + "<a>\x01</a>", "line 1001, column 4: not well-formed (invalid token)"},
+        {"<a>" + Repeat("<b/>", 1000) + "</c>", "line 1, column 4006: mismatched tag"},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseFailure(c.text), c.description) << c.text.substr(0, 60);
+}
+
+TEST(XmlParse, ReadsALongTextWhole) {
+    std::string attributes;
+    for (int index = 0; index < 5000; ++index)
+        attributes += " a" + std::to_string(index) + "='" + std::to_string(index) + "'";
+    const std::string accents = Repeat("\xC3\xA9", 3000);
+    const XmlObject element("<a" + attributes + ">" + accents + "</a>");
+    ASSERT_EQ(element.Attributes().size(), 5000u);
+    EXPECT_EQ(element.Attributes()[4321].name, "a4321");
+    EXPECT_EQ(element.Attributes()[4321].value, "4321");
+    EXPECT_EQ(element.GetContent(), accents);
+
+    const XmlObject sequence(Repeat("<b/>\n", 3000) + "<c>" + accents + "</c>");
+    ASSERT_EQ(sequence.Children().size(), 3001u);
+    EXPECT_EQ(sequence.Children().back().GetContent(), accents);
 }
 
 TEST(XmlParse, AcceptsNestingUpToTheBound) {

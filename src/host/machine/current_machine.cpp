@@ -1,7 +1,11 @@
 // The one machine that every hardware function reaches.
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <string>
 
+#include "host/errors.h"
+#include "host/machine/file_version.h"
 #include "host/machine/linux/linux_machine.h"
 #include "host/machine/machine.h"
 #include "host/machine/simulated/simulated_machine.h"
@@ -12,14 +16,36 @@ namespace {
 
 constexpr const char* kMachineVariable = "QUENLAR_MACHINE";
 
+/// A description that could not be loaded, and the files that it was loaded from.
+struct FailedDescription {
+    std::string file;
+    FileVersions filesRead;
+    KelError error;
+};
+
+// Guarded by gMachineLock.
 std::mutex gMachineLock;
 std::unique_ptr<Machine> gMachine;
+std::optional<FailedDescription> gFailed;
+
+/// Every call that reaches the hardware asks for the machine, and each would read and parse a
+/// faulty description again; it fails the same way until one of its files changes.
+std::unique_ptr<Machine> LoadDescription(const std::string& file) {
+    if (gFailed && gFailed->file == file && Unchanged(gFailed->filesRead)) throw gFailed->error;
+    FileVersions filesRead;
+    try {
+        return std::make_unique<SimulatedMachine>(file, &filesRead);
+    } catch (const KelError& error) {
+        gFailed = FailedDescription{file, std::move(filesRead), error};
+        throw;
+    }
+}
 
 /// The machine that the environment names. A description that cannot be read raises, and is
 /// never replaced by the real machine: the operator asked for a simulated one.
 std::unique_ptr<Machine> ChooseMachine() {
     const char* description = std::getenv(kMachineVariable);
-    if (description != nullptr && *description != '\0') return std::make_unique<SimulatedMachine>(description);
+    if (description != nullptr && *description != '\0') return LoadDescription(description);
     return std::make_unique<LinuxMachine>();
 }
 
@@ -27,7 +53,7 @@ std::unique_ptr<Machine> ChooseMachine() {
 
 Machine& CurrentMachine() {
     const std::lock_guard<std::mutex> lock(gMachineLock);
-    // Nothing is kept when the choice raises, so the next call tries again and sees a fixed file.
+    // No machine is kept when the choice raises, so the next call tries again and sees a fixed file.
     if (!gMachine) gMachine = ChooseMachine();
     return *gMachine;
 }
@@ -35,6 +61,7 @@ Machine& CurrentMachine() {
 std::unique_ptr<Machine> InstallMachine(std::unique_ptr<Machine> machine) {
     const std::lock_guard<std::mutex> lock(gMachineLock);
     gMachine.swap(machine);
+    gFailed.reset();
     return machine;
 }
 

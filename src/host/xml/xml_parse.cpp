@@ -3,6 +3,7 @@
 #include "host/xml/xml_parse.h"
 
 #include <expat.h>
+#include <sys/random.h>
 
 #include <algorithm>
 #include <climits>
@@ -42,14 +43,28 @@ KelError InvalidXml(const std::string& source, std::string_view text, std::size_
     return KelError("Invalid XML", (source.empty() ? where : source + ", " + where) + ": " + reason, "");
 }
 
-/// Turns Expat's events for one top-level element into an element tree.
-class TreeBuilder {
+}  // namespace
+
+/// Turns Expat's events for a text of top-level elements into element trees.
+class XmlTreeBuilder {
 public:
-    TreeBuilder(XML_Parser parser, std::vector<XmlObject>& roots) : mParser(parser), mRoots(roots) {
-        XML_SetUserData(parser, this);
-        XML_SetElementHandler(parser, StartElement, EndElement);
-        XML_SetCharacterDataHandler(parser, CharacterData);
-        XML_SetStartDoctypeDeclHandler(parser, StartDoctype);
+    explicit XmlTreeBuilder(XML_Parser parser) : mParser(parser) {}
+
+    /// Takes the parser's events; once before each top-level element, since a reset of the
+    /// parser forgets whom it reported to.
+    void Listen() {
+        XML_SetUserData(mParser, this);
+        XML_SetElementHandler(mParser, StartElement, EndElement);
+        XML_SetCharacterDataHandler(mParser, CharacterData);
+        XML_SetStartDoctypeDeclHandler(mParser, StartDoctype);
+    }
+
+    /// The one top-level element, or an element without a tag that holds them all.
+    XmlObject Document() && {
+        if (mRoots.size() == 1) return std::move(mRoots.front());
+        XmlObject sequence;
+        sequence.mChildren = std::move(mRoots);
+        return sequence;
     }
 
     /// Why the builder stopped the parser; empty when it did not.
@@ -57,7 +72,7 @@ public:
     std::size_t RefusalOffset() const { return mRefusalOffset; }
 
 private:
-    static TreeBuilder& Of(void* data) { return *static_cast<TreeBuilder*>(data); }
+    static XmlTreeBuilder& Of(void* data) { return *static_cast<XmlTreeBuilder*>(data); }
 
     static void XMLCALL StartElement(void* data, const XML_Char* tag, const XML_Char** attributes) {
         Of(data).Open(tag, attributes);
@@ -75,7 +90,8 @@ private:
         if (mOpen.size() == kMaxXmlDepth) return Refuse(strprintf("elements nested deeper than %zu", kMaxXmlDepth));
         XmlObject& element = mOpen.empty() ? mRoots.emplace_back() : mOpen.back()->AddObject(XmlObject());
         element.SetTag(tag);
-        for (; attributes[0] != nullptr; attributes += 2) element.SetAttribute(attributes[0], attributes[1]);
+        // Expat refuses a name given twice, so each is appended without a search of those before.
+        for (; attributes[0] != nullptr; attributes += 2) element.mAttributes.push_back({attributes[0], attributes[1]});
         mOpen.push_back(&element);
     }
 
@@ -100,13 +116,40 @@ private:
     }
 
     XML_Parser mParser;
-    std::vector<XmlObject>& mRoots;
+    std::vector<XmlObject> mRoots;
     // The elements not yet closed, outermost first. Each lives in its parent's children, which
     // grow only while it is the innermost, so the pointers stay valid.
     std::vector<XmlObject*> mOpen;
     std::string mRefusal;
     std::size_t mRefusalOffset = 0;
 };
+
+namespace {
+
+// Expat copies what it is given into a buffer of its own, and stops at the end of the first
+// top-level element. Given the rest of the text for each of many elements, it would copy the text
+// once for each; given pieces that start small and double, it copies about as much as it parses.
+constexpr std::size_t kFirstPiece = 256;
+
+/// Unpredictable, so that no text can choose names that collide in Expat's hash tables; 0, which
+/// leaves Expat to draw its own, when the system has none to give at once.
+unsigned long DrawHashSalt() {
+    unsigned long salt = 0;
+    if (getrandom(&salt, sizeof salt, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof salt)) return 0;
+    return salt;
+}
+
+/// Feeds the text to Expat piece by piece; true when it took all of it.
+bool Feed(XML_Parser parser, std::string_view text) {
+    std::size_t fed = 0;
+    for (std::size_t piece = kFirstPiece; fed < text.size(); piece *= 2) {
+        const std::size_t length = std::min(piece, text.size() - fed);
+        const bool last = fed + length == text.size();
+        if (XML_Parse(parser, text.data() + fed, static_cast<int>(length), last) != XML_STATUS_OK) return false;
+        fed += length;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -117,12 +160,14 @@ XmlObject ParseXml(std::string_view text, const std::string& source) {
     if (!parser) throw std::bad_alloc();
 
     // Expat reads one top-level element a parse; each further one is parsed from where the
-    // previous one ended.
-    std::vector<XmlObject> roots;
+    // previous one ended. A reset parser would draw a new salt for its hash tables from the
+    // system, which costs more than parsing a small element: the text's elements share one.
+    const unsigned long salt = DrawHashSalt();
+    XmlTreeBuilder builder(parser.get());
     for (std::size_t start = 0;;) {
-        TreeBuilder builder(parser.get(), roots);
-        const std::string_view rest = text.substr(start);
-        if (XML_Parse(parser.get(), rest.data(), static_cast<int>(rest.size()), XML_TRUE) == XML_STATUS_OK) break;
+        builder.Listen();
+        XML_SetHashSalt(parser.get(), salt);
+        if (Feed(parser.get(), text.substr(start))) break;
         if (!builder.Refusal().empty()) {
             throw InvalidXml(source, text, start + builder.RefusalOffset(), builder.Refusal());
         }
@@ -135,11 +180,7 @@ XmlObject ParseXml(std::string_view text, const std::string& source) {
         start = at;
         XML_ParserReset(parser.get(), nullptr);
     }
-
-    if (roots.size() == 1) return std::move(roots.front());
-    XmlObject sequence;
-    for (const XmlObject& root : roots) sequence.AddObject(root);
-    return sequence;
+    return std::move(builder).Document();
 }
 
 }  // namespace host

@@ -9,14 +9,15 @@
 #include "host/errors.h"
 
 enum class Access {
-    observe,    // reads the component or marks a test canceled: beside a test, and inside any callback
+    observe,    // marks a test canceled: beside a test, and inside any callback
     run,        // runs a test: beside cancellations, which it must see
     exclusive,  // may change or delete the component, its devices and their tests
 };
 
-class CommandTurns;
+class OrderedSharedMutex;
 
-/// Holds what a call needs for as long as it runs, and waits until it can have it.
+/// Holds what a call needs for as long as it runs, and waits until it can have it. Callers wait
+/// in the order in which they came, so none waits for a caller that came after it.
 class CommandScope {
 public:
     explicit CommandScope(Access access);
@@ -29,9 +30,9 @@ public:
     bool Admitted() const { return mAdmitted; }
 
 private:
-    std::unique_lock<CommandTurns> mTurn;  // commands that change or run take turns, first come first
-    std::shared_lock<std::shared_mutex> mReading;
-    std::unique_lock<std::shared_mutex> mWriting;
+    std::unique_lock<OrderedSharedMutex> mTurn;  // commands that change or run take turns
+    std::shared_lock<OrderedSharedMutex> mReading;
+    std::unique_lock<OrderedSharedMutex> mWriting;
     bool mAdmitted = true;
     bool mOutermost = false;
 };

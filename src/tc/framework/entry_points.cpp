@@ -30,11 +30,10 @@ std::string CommandWord(const std::string& command) {
     }
 }
 
-// A cancellation marks a test and the version touches nothing, so both may run beside a test and
-// inside a callback; every other command may change the component or run a test.
+// A cancellation only marks a test, so it may run beside a test and inside a callback; every other
+// command may change the component or run a test.
 Access AccessFor(const std::string& tag) {
-    if (compare_nocase(tag, xmldef::cancelTest) == 0 || compare_nocase(tag, xmldef::getDiagVersion) == 0)
-        return Access::observe;
+    if (compare_nocase(tag, xmldef::cancelTest) == 0) return Access::observe;
     if (compare_nocase(tag, xmldef::runTest) == 0) return Access::run;
     return Access::exclusive;
 }
@@ -125,6 +124,9 @@ char* ExecuteXMLCommand(const char* xml) {
     RequireText(xml, "ExecuteXMLCommand");
     const std::string command(xml);
     const std::string word = CommandWord(command);
+    // The version is a constant: it waits for no command, nor for a callback that one sits in.
+    if (compare_nocase(word, xmldef::getDiagVersion) == 0)
+        return executeXMLCommandResultStack.Push(IsInitialized() ? kDiagVersion : UninitializedTCException());
     const CommandScope scope(AccessFor(word));
     std::string reply;
     if (!scope.Admitted())

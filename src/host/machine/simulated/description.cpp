@@ -20,7 +20,12 @@ constexpr size_t kDescriptionMaxBytes = 64 << 20;
     throw KelError(kErrorTitle, file + ": " + problem, "");
 }
 
-XmlObject ParseFile(const std::string& file) {
+void Note(FileVersions* filesRead, const std::string& file) {
+    if (filesRead != nullptr) filesRead->emplace_back(file, VersionOf(file));
+}
+
+XmlObject ParseFile(const std::string& file, FileVersions* filesRead) {
+    Note(filesRead, file);
     const WholeFile read = ReadRegularFile(file, kDescriptionMaxBytes);
     if (!read.bytes) FailIn(file, read.problem);
     try {
@@ -44,12 +49,15 @@ std::optional<uint64_t> ParseDescriptionNumber(std::string_view text) {
     return value;
 }
 
-Description::Description(std::string file) : mFile(std::move(file)), mRoot(ParseFile(mFile)) {}
+Description::Description(std::string file, FileVersions* filesRead)
+    : mFile(std::move(file)), mFilesRead(filesRead), mRoot(ParseFile(mFile, mFilesRead)) {}
 
 std::string Description::Resolve(const std::string& path) const {
     const std::filesystem::path given(path);
-    if (given.is_absolute()) return path;
-    return (std::filesystem::path(mFile).parent_path() / given).string();
+    const std::string resolved =
+        given.is_absolute() ? path : (std::filesystem::path(mFile).parent_path() / given).string();
+    Note(mFilesRead, resolved);
+    return resolved;
 }
 
 DescriptionElement::DescriptionElement(const Description& description, const XmlObject& element, std::string place)

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/machine/file_version.h"
 #include "host/xml.h"
 
 namespace host {
@@ -17,16 +18,18 @@ namespace host {
 /// A description file, parsed.
 class Description {
 public:
-    /// Reads and parses the file; raises when it cannot be read or is not XML.
-    explicit Description(std::string file);
+    /// Reads and parses the file; raises when it cannot be read or is not XML. With filesRead given,
+    /// the file and every file that it names are added to it, as they are before they are read.
+    explicit Description(std::string file, FileVersions* filesRead = nullptr);
 
     const std::string& File() const { return mFile; }
-    /// A path that the file gives: relative to the file's directory, or absolute.
+    /// A path that the file gives, to be read: relative to the file's directory, or absolute.
     std::string Resolve(const std::string& path) const;
     const XmlObject& Root() const { return mRoot; }
 
 private:
     std::string mFile;
+    FileVersions* mFilesRead;
     XmlObject mRoot;
 };
 

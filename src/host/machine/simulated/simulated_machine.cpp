@@ -28,8 +28,8 @@ SimulatedModes ReadModes(const DescriptionElement& machine) {
 
 }  // namespace
 
-SimulatedMachine::SimulatedMachine(const std::string& descriptionFile) {
-    const Description description(descriptionFile);
+SimulatedMachine::SimulatedMachine(const std::string& descriptionFile, FileVersions* filesRead) {
+    const Description description(descriptionFile, filesRead);
     const DescriptionElement machine(description, description.Root(), "machine");
     if (machine.Tag() != "machine") machine.Fail("the root element is <" + machine.Tag() + ">, not <machine>");
     Load(machine);

@@ -144,6 +144,7 @@
 #include <string>
 #include <vector>
 
+#include "host/machine/file_version.h"
 #include "host/machine/machine.h"
 #include "host/machine/simulated/simulated_board_controller.h"
 #include "host/machine/simulated/simulated_clock.h"
@@ -177,7 +178,8 @@ struct SimulatedModes {
 class SimulatedMachine : public Machine {
 public:
     /// Reads the description; raises a KelError naming the file and the element at a fault.
-    explicit SimulatedMachine(const std::string& descriptionFile);
+    /// With filesRead given, the files that it read are added to it (see Description).
+    explicit SimulatedMachine(const std::string& descriptionFile, FileVersions* filesRead = nullptr);
 
     bool IsSimulated() const override { return true; }
     /// None that its modules hold: the memory under test is this machine's.
