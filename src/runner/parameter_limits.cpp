@@ -102,7 +102,7 @@ RefusedValue Worded(const ValueRefusal& refusal) {
         case ValueRefusal::Cause::noValue:
             break;
     }
-    return {refusal.GetDescription(), ""};
+    return {refusal.GetDescription(), "", false};
 }
 
 std::optional<RefusedValue> RefuseNumber(const XmlObject& parameter, const std::string& value) {

@@ -19,6 +19,8 @@ struct RefusedValue {
     std::string reason;
     /// What the parameter takes, where it is more than its limits say.
     std::string takes;
+    /// False where the reason has nothing to do with the limits, as a divisor of 0.
+    bool aboutTheLimits = true;
 };
 
 /// Why the declared parameter does not take the value, by the component's own reading of it;

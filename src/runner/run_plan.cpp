@@ -112,6 +112,7 @@ PlannedTest Plan(const OfferedTest& offered, const RunRequest& request) {
         if (const std::optional<RefusedValue> refused = Refusal(declared, parameter, value)) {
             PlannedSetting told = test.settings.back();
             if (!refused->takes.empty()) told.limits = refused->takes;
+            if (!refused->aboutTheLimits) told.limits.clear();
             throw RunnerError(RefusalLine(test, {&told}, refused->reason));
         }
     }

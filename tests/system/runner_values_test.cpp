@@ -46,8 +46,8 @@ TEST_F(RunnerValues, AValueThatALaterTestRefusesIsRefusedBeforeTheFirstTestRuns)
         const char* value;
         std::string says;
     } cases[] = {
-        {"100/0", refuses + "100/0 (Please don't divide by zero.): VerifyDimmTempMax takes from 0"},
-        {"(1+2", refuses + "(1+2 (Malformed expression, Check your parenthesis.): VerifyDimmTempMax takes from 0"},
+        {"100/0", refuses + "100/0 (Please don't divide by zero.)"},
+        {"(1+2", refuses + "(1+2 (Malformed expression, Check your parenthesis.)"},
         {"4g", refuses + "4g (Parameter outside acceptable range): VerifyDimmTempMax takes from 0"},
         {"MIN", refuses + "MIN (it comes to 0): VerifyDimmTempMax takes 0 only written as 0"},
     };
