@@ -1,5 +1,8 @@
 #include "progress_display.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -14,6 +17,32 @@ constexpr unsigned int kFull = 100;
 void Write(const std::string& text) {
     std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
+}
+
+bool ContinuesACharacter(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// A line that reached the last column would wrap, and the carriage return would then redraw
+// only its second row, leaving a copy of the first on the screen each time: the line keeps to
+// one column less than the terminal has. Standard error is read anew for each line, since the
+// window may be resized while a test runs.
+std::string FittedToTheTerminal(const std::string& line) {
+    winsize window{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &window) != 0 || window.ws_col == 0) return line;
+    const size_t columns = window.ws_col - 1u;
+    size_t used = 0;
+    for (size_t at = 0; at < line.size(); ++at) {
+        if (ContinuesACharacter(line[at])) continue;
+        if (used == columns) return line.substr(0, at);
+        ++used;
+    }
+    return line;
+}
+
+// The columns that the text takes: one for each character, however many bytes it has.
+size_t Columns(const std::string& text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !ContinuesACharacter(c); }));
 }
 
 }  // namespace
@@ -88,15 +117,16 @@ void ProgressDisplay::Draw() {
         return;
     }
     std::string text = "\r";
-    const std::string line = Line();
+    const std::string line = FittedToTheTerminal(Line());
+    const size_t columns = Columns(line);
     text += line;
     // Blanks over what is left of a longer line before, and back to the end of this one.
-    if (mDrawn > line.size()) {
-        text.append(mDrawn - line.size(), ' ');
-        text.append(mDrawn - line.size(), '\b');
+    if (mDrawn > columns) {
+        text.append(mDrawn - columns, ' ');
+        text.append(mDrawn - columns, '\b');
     }
     Write(text);
-    mDrawn = line.size();
+    mDrawn = columns;
 }
 
 void ProgressDisplay::Erase() {

@@ -1,16 +1,22 @@
 #include "refusal.h"
 
+#include <cstdlib>
+#include <string>
+
+#include "host/value_expression.h"
+#include "parameter_limits.h"
 #include "tested_amount.h"
 
 namespace {
 
 // The component's titles for a value it does not take, and for a range that the values leave
 // empty; both come before it tests anything.
-constexpr const char* kOutOfRange = "Parameter outside acceptable range";
 constexpr const char* kEmptyRange = "Invalid parameters";
-constexpr const char* kRefusals[] = {kOutOfRange, kEmptyRange};
+constexpr const char* kRefusals[] = {kParameterOutOfRange, kEmptyRange};
 // The settings that together make a pattern test's range: the coverage scales the end.
-constexpr const char* kRangeSettings[] = {"startAddress", "endAddress", "PctTestCoverage"};
+constexpr const char* kStartAddress = "startAddress";
+constexpr const char* kEndAddress = "endAddress";
+constexpr const char* kRangeSettings[] = {kStartAddress, kEndAddress, "PctTestCoverage"};
 
 const XmlObject* Error(const XmlObject& result) {
     for (const XmlObject& child : result.Children())
@@ -31,8 +37,8 @@ bool IsRangeSetting(const std::string& name) {
 }
 
 /// The settings that the error is about: those whose values it quotes ("You entered 4g, ...",
-/// "You entered 'x', ..."), or for an empty range those that make the range; all of them when
-/// none is found.
+/// "You entered 'x', ...") or, for a value refused without a quote, all of them; for an empty
+/// range, those that make the range, and none where the operator set none of them.
 std::vector<const PlannedSetting*> Refused(const PlannedTest& test, const std::string& title,
                                            const std::string& description) {
     std::vector<const PlannedSetting*> named;
@@ -46,7 +52,13 @@ std::vector<const PlannedSetting*> Refused(const PlannedTest& test, const std::s
         for (const std::string& quote : {setting.value + ",", "'" + setting.value + "'"})
             if (description.find("You entered " + quote) != std::string::npos) named.push_back(&setting);
     }
-    return named.empty() ? all : named;
+    return named.empty() && title != kEmptyRange ? all : named;
+}
+
+bool EmptyRangeFailure(const XmlObject& result) {
+    if (result.GetAttributeValue(xmldef::currentState, "") != xmldef::failed) return false;
+    const XmlObject* error = Error(result);
+    return error != nullptr && error->GetAttributeValue(xmldef::key, "") == kEmptyRange;
 }
 
 }  // namespace
@@ -72,7 +84,29 @@ std::optional<std::string> ComponentRefusal(const PlannedTest& test, const XmlOb
     if (error == nullptr || ReadTestedAmount(result)) return std::nullopt;
     const std::string title = error->GetAttributeValue(xmldef::key, "");
     if (!IsRefusal(title)) return std::nullopt;
+    // No value can make a range that the machine leaves empty.
+    if (title == kEmptyRange && !test.noMemory.empty()) return std::nullopt;
+    const std::vector<const PlannedSetting*> refused = Refused(test, title, error->GetContent());
+    if (refused.empty()) return std::nullopt;
     // Each value may lie within its limits while together they leave nothing to test.
     const std::string reason = title == kEmptyRange ? title + ": " + "the range to test is empty" : title;
-    return RefusalLine(test, Refused(test, title, error->GetContent()), reason);
+    return RefusalLine(test, refused, reason);
+}
+
+// The range runs from the start's minimum to the end's maximum as the machine declares them;
+// where those meet, no value of the operator's can open it.
+std::string NoMemory(const XmlObject& declaredTest) {
+    const XmlObject* end = FindParameter(declaredTest, kEndAddress);
+    if (end == nullptr) return "";
+    const XmlObject* start = FindParameter(declaredTest, kStartAddress);
+    const unsigned long long first =
+        start != nullptr ? std::strtoull(start->GetAttributeValue(xmldef::min, "0").c_str(), nullptr, 10) : 0;
+    const unsigned long long last = std::strtoull(end->GetAttributeValue(xmldef::max, "0").c_str(), nullptr, 10);
+    if (last > first) return "";
+    return "from " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+std::optional<std::string> NothingToTest(const PlannedTest& test, const XmlObject& result) {
+    if (test.noMemory.empty() || !EmptyRangeFailure(result)) return std::nullopt;
+    return test.name + " had nothing to test: the memory that this machine gives it runs " + test.noMemory;
 }

@@ -84,9 +84,12 @@ int RunRunCommand(Session& session) {
         // The operator's mistake, and no verdict on the memory: nothing further runs.
         if (const std::optional<std::string> refusal = ComponentRefusal(test, result)) {
             std::cerr << "quenlar: " << *refusal << "\n";
-            return exit_status::kNothingRun;
+            // A test that did not pass before it keeps its verdict.
+            return allPassed ? exit_status::kNothingRun : exit_status::kNotPassed;
         }
         if (!session.options.xml) PrintResult(result, test.name, nameWidth);
+        if (const std::optional<std::string> nothing = NothingToTest(test, result))
+            std::cerr << "quenlar: " << *nothing << "\n";
         allPassed = allPassed && result.GetAttributeValue(xmldef::currentState, "") == xmldef::passed;
         // Nobody would see the results of the tests still to come.
         if (monitor.Interrupted() || !ResultsWritten()) break;

@@ -1,6 +1,7 @@
 #include "run_plan.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "parameter_limits.h"
 #include "refusal.h"
@@ -32,14 +33,6 @@ std::vector<OfferedTest> Offer(const XmlObject& identification) {
 
 std::string Name(const XmlObject& element) {
     return element.GetAttributeValue(xmldef::name, "");
-}
-
-/// The test's parameter element of that name; null when it declares none.
-const XmlObject* FindParameter(const XmlObject& test, const std::string& parameter) {
-    const auto found = std::find_if(test.Children().begin(), test.Children().end(), [&](const XmlObject& child) {
-        return child.GetTag() == xmldef::parameter && Name(child) == parameter;
-    });
-    return found == test.Children().end() ? nullptr : &*found;
 }
 
 bool Declares(const XmlObject& test, const std::string& parameter) {
@@ -99,16 +92,29 @@ std::string RunCommand(const OfferedTest& offered, const std::vector<PlannedSett
     return command.GetXmlString();
 }
 
+/// Why the test would refuse the operator's value of the parameter; none when it takes it.
+std::optional<RefusedValue> Refusal(const XmlObject* declared, const std::string& parameter, const std::string& value) {
+    if (parameter == xmldef::retries) return RefuseRetries(declared, value);
+    return declared != nullptr ? Refuse(*declared, value) : std::nullopt;
+}
+
 // One lookup of each parameter's declaration serves its limits and its check.
 PlannedTest Plan(const OfferedTest& offered, const RunRequest& request) {
-    PlannedTest test{
-        Name(*offered.device), Name(*offered.test), offered.test->GetAttributeValue(xmldef::caption, ""), "", {}};
+    PlannedTest test;
+    test.device = Name(*offered.device);
+    test.name = Name(*offered.test);
+    test.caption = offered.test->GetAttributeValue(xmldef::caption, "");
+    test.noMemory = NoMemory(*offered.test);
     for (const auto& [parameter, value] : request.settings) {
         const XmlObject* declared = FindParameter(*offered.test, parameter);
         if (declared == nullptr && !Declares(*offered.test, parameter)) continue;
         test.settings.push_back({parameter, value, declared != nullptr ? Limits(*declared) : ""});
-        if (declared != nullptr && PlainlyOutside(*declared, value))
-            throw RunnerError(RefusalLine(test, {&test.settings.back()}, ""));
+        if (const std::optional<RefusedValue> refused = Refusal(declared, parameter, value)) {
+            PlannedSetting told = test.settings.back();
+            if (!refused->takes.empty()) told.limits = refused->takes;
+            if (!refused->aboutTheLimits) told.limits.clear();
+            throw RunnerError(RefusalLine(test, {&told}, refused->reason));
+        }
     }
     test.command = RunCommand(offered, test.settings);
     return test;

@@ -1,6 +1,6 @@
 // What quenlar run is asked for, checked against the tests on offer before any of them runs: a
 // parameter name that no test knows would be ignored, a mistyped endAddress tests all memory, and
-// a value outside the limits that the identification gives would only be refused by the test.
+// a value that a test does not take would only be refused once the tests before it had run.
 #pragma once
 
 #include <string>
@@ -36,9 +36,12 @@ struct PlannedTest {
     std::string command;
     /// The operator's settings that the command carries.
     std::vector<PlannedSetting> settings;
+    /// Where the machine gives the test no memory to test, the range that it gives ("from 0 to
+    /// 0"); empty otherwise.
+    std::string noMemory;
 };
 
 /// The tests to run, in order, from the id reply; raises a RunnerError for a test that no device
-/// offers, for a setting that none of the tests declares, and for a value that a test plainly
-/// does not take (PlainlyOutside).
+/// offers, for a setting that none of the tests declares, and for a value that a test would
+/// refuse (Refuse, RefuseRetries), so that every value is checked before the first test runs.
 std::vector<PlannedTest> PlanRuns(const RunRequest& request, const XmlObject& identification);

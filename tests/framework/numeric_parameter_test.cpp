@@ -54,9 +54,10 @@ TEST(ValueExpression, EvaluatesInEachValueType) {
         {"2*3-4", 2, 2, 2},
         {"24/4/2", 3, 3, 3},
         {"(10-2)-3", 5, 5, 5},
-        {"10-(2-3)", 11, 11, 11},
         {"2*(3+4)", 14, 14, 14},
         {"((2+3)*4)", 20, 20, 20},
+        {"10-(3-2)", 9, 9, 9},
+        {"3-2+MAX-MAX", 1, 1, 1},
         {"(1+(2*(3+4)))*2-1", 29, 29, 29},
         {" 1 + 2 ", 3, 3, 3},
         {"", 0, 0, 0},
@@ -67,22 +68,53 @@ TEST(ValueExpression, EvaluatesInEachValueType) {
         {"4K", 4096, 4096, 4096},
         {"4M", 4 << 20, 4u << 20, 4ull << 20},
         {"1G+1", (1 << 30) + 1, (1u << 30) + 1, (1ull << 30) + 1},
-        {"1G*2", INT_MIN, 1u << 31, 2ull << 30},
         {"0x1F", 31, 31, 31},
         {"0xff", 255, 255, 255},
-        {"0-1", -1, UINT_MAX, ULLONG_MAX},
-        {"-5", -5, UINT_MAX - 4, ULLONG_MAX - 4},
         {"+5", 5, 5, 5},
-        {"-(2+3)*2", -10, UINT_MAX - 9, ULLONG_MAX - 9},
-        {"(0-7)/2", -3, (UINT_MAX - 6) / 2, (ULLONG_MAX - 6) / 2},
-        {"65536*65536", 0, 0, 1ull << 32},
-        {"2147483647+1", INT_MIN, 1u << 31, 1ull << 31},
+        {"1G-1+1G", INT_MAX, (1u << 31) - 1, (2ull << 30) - 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Evaluate<int>(c.text), c.asInt) << c.text;
         EXPECT_EQ(Evaluate<unsigned int>(c.text), c.asUnsigned) << c.text;
         EXPECT_EQ(Evaluate<unsigned long long>(c.text), c.asWide) << c.text;
     }
+}
+
+// Wrapped, each would be a number that nobody wrote: 1G*5 is 1G in 32 bits, and 0-1 the largest.
+TEST(ValueExpression, RefusesArithmeticThatLeavesItsTypeWithTheRangeError) {
+    const struct {
+        const char* text;
+        bool refusedAsInt;
+        bool refusedAsUnsigned;
+        bool refusedAsWide;
+    } cases[] = {
+        {"1G*5", true, true, false},
+        {"1G*2", true, false, false},
+        {"3G+2G", true, true, false},
+        {"2147483647+1", true, false, false},
+        {"4294967295+1", true, true, false},
+        {"65536*65536", true, true, false},
+        {"0-1", false, true, true},
+        {"-5", false, true, true},
+        {"10-(2-3)", false, true, true},
+        {"-(2+3)*2", false, true, true},
+        {"(0-7)/2", false, true, true},
+        {"0-2147483647-2", true, true, true},
+        {"0-65536*32768-1", true, true, true},
+        {"18446744073709551615+1", true, true, true},
+        {"4294967296G*4294967296", true, true, true},
+        {"MAX*MAX*MAX*MAX", true, true, false},
+    };
+    for (const auto& c : cases) {
+        const std::string refused = std::string("You entered ") + c.text + ", please enter a value between 3 and 1000";
+        const auto expected = [&](bool refusedInType) { return refusedInType ? refused : std::string("accepted"); };
+        EXPECT_EQ(EvaluationRefusal<int>(c.text), expected(c.refusedAsInt)) << c.text;
+        EXPECT_EQ(EvaluationRefusal<unsigned int>(c.text), expected(c.refusedAsUnsigned)) << c.text;
+        EXPECT_EQ(EvaluationRefusal<unsigned long long>(c.text), expected(c.refusedAsWide)) << c.text;
+    }
+    EXPECT_EQ(Evaluate<int>("0-2147483647-1"), INT_MIN);
+    EXPECT_EQ(Evaluate<int>("-(2+3)*2"), -10);
+    EXPECT_EQ(Evaluate<unsigned long long>("1G*5"), 5ull << 30);
 }
 
 TEST(ValueExpression, ReadsNumbersUpToTheLargestOfTheirType) {
@@ -133,7 +165,8 @@ TEST(ValueExpression, RefusesWhatNoValueOfTheTypeCanStandFor) {
         {"4G", range("4G"), range("4G")},
         {"2097152K", range("2097152K"), "accepted"},
         {"4294967296K", range("4294967296K"), range("4294967296K")},
-        {"(0-2147483647-1)/(0-1)", "-2147483648 divided by -1 is larger than 2147483647.", "accepted"},
+        {"(0-2147483647-1)/(0-1)", "-2147483648 divided by -1 is larger than 2147483647.",
+         range("(0-2147483647-1)/(0-1)")},
         {Nested(65), tooDeep, tooDeep},
         {Nested(10000), tooDeep, tooDeep},
         {std::string(10000, '('), malformed, malformed},
@@ -175,11 +208,11 @@ TEST(NumericParameter, ChecksTheLimitsInItsOwnType) {
         // A maximum not above the minimum sets no upper limit; the message still names it.
         {Refusal(Declared<unsigned int>(5, 5), "1000000"), "accepted"},
         {Refusal(Declared<unsigned int>(5, 5), "4"), "You entered 4, please enter a value between 5 and 5"},
-        {Refusal(Declared<unsigned int>(0, 0), "0-1"), "accepted"},
-        {Refusal(Declared<unsigned int>(0, 10), "0-1"), "You entered 0-1, please enter a value between 0 and 10"},
+        {Refusal(Declared<unsigned int>(0, 0), "4294967295"), "accepted"},
+        {Refusal(Declared<unsigned int>(0, 10), "11"), "You entered 11, please enter a value between 0 and 10"},
         {Refusal(Declared<int>(-10, -1), "0-5"), "accepted"},
         {Refusal(Declared<int>(-10, -1), "0-20"), "You entered 0-20, please enter a value between -10 and -1"},
-        {Refusal(Declared<unsigned long long>(1, ULLONG_MAX), "0-1"), "accepted"},
+        {Refusal(Declared<unsigned long long>(1, ULLONG_MAX), "18446744073709551615"), "accepted"},
         {Refusal(Declared<unsigned long long>(1, 1ull << 40), "2M*1M"),
          "You entered 2M*1M, please enter a value between 1 and 1099511627776"},
     };

@@ -119,6 +119,30 @@ TEST_F(RealMemory, EndAddressIsTakenOnlyWhenWrittenWhole) {
     EXPECT_EQ(SegmentsOfThisProcess(), 0);
 }
 
+// Wrapped in its type, each would pass over a range or in chunks that nobody asked for: 1G*5 is
+// 1G in the chunk size's 32 bits, and 0-1+4M is 4M-1 in 64.
+TEST_F(RealMemory, ArithmeticThatLeavesTheParametersTypeIsRefused) {
+    StartComponent();
+    Execute("<id/>");
+    const struct {
+        const char* setting;
+        const char* refusal;
+    } cases[] = {
+        {"endAddress='4M' chunkSize='1G*5'", "You entered 1G*5, please enter a value between "},
+        {"endAddress='4M' chunkSize='1G+1G+1G+1G+1G'", "You entered 1G+1G+1G+1G+1G, please enter a value between "},
+        {"endAddress='0-1+4M'", "You entered 0-1+4M, please enter a value between 0 and 8589934592"},
+        {"endAddress='4M' startAddress='1M-2M+2M'", "You entered 1M-2M+2M, please enter a value between 0 and "},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome(
+            Execute(std::string("<runTest device='memory0' test='addressTest' ") + c.setting + " retries='0'/>"));
+        EXPECT_EQ(outcome.State(), xmldef::failed) << c.setting << ": " << outcome.Output();
+        EXPECT_EQ(outcome.ErrorTitle(), "Parameter outside acceptable range") << c.setting;
+        EXPECT_THAT(outcome.ErrorText(), HasSubstr(c.refusal)) << c.setting;
+    }
+    EXPECT_EQ(SegmentsOfThisProcess(), 0);
+}
+
 // The algorithms test whole 64-bit words: a range that ends inside a word is not claimed to its
 // last byte.
 TEST_F(RealMemory, ClaimsOnlyTheWholeWordsOfARangeThatEndsInsideOne) {

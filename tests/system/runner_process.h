@@ -53,6 +53,14 @@ inline bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+/// The lines of the runner's own on standard error, less the warning to an ordinary user.
+inline std::vector<std::string> RunnerLines(const std::string& err) {
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(err))
+        if (line.rfind("quenlar: ", 0) == 0 && !Contains(line, "not run as root")) lines.push_back(line);
+    return lines;
+}
+
 /// True when the user may run the built runner: the build may lie where only its owner reaches.
 inline bool RunnerReachableAs(uid_t user) {
     const pid_t child = fork();

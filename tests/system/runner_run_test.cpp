@@ -21,6 +21,7 @@ namespace {
 using runner_process::Contains;
 using runner_process::Lines;
 using runner_process::Outcome;
+using runner_process::RunnerLines;
 using runner_process::Start;
 
 const std::string kMinimalLibrary = "QUENLAR_LIBRARY=" QUENLAR_LIB_DIR "/libquenlar-minimal.so";
@@ -43,14 +44,6 @@ bool IsResultLine(std::string line, const std::string& name, const std::string& 
     const int read = std::sscanf(time.c_str(), "%u%c%2u%c%2u%c", &hours, &colon1, &minutes, &colon2, &seconds, &rest);
     return readName == name && readState == state && read == 5 && colon1 == ':' && colon2 == ':' && minutes < 60 &&
            seconds < 60 && line.find(state + "  " + time) != std::string::npos;
-}
-
-/// The lines of the runner's own on standard error, less the warning to an ordinary user.
-std::vector<std::string> RunnerLines(const std::string& err) {
-    std::vector<std::string> lines;
-    for (const std::string& line : Lines(err))
-        if (line.rfind("quenlar: ", 0) == 0 && !Contains(line, "not run as root")) lines.push_back(line);
-    return lines;
 }
 
 class RunCommand : public runner_process::RunnerTest {
@@ -288,14 +281,15 @@ TEST_F(ScriptedResult, TheResultLineSaysHowMuchWasTestedAndWhatWasAskedWhereThat
 }
 
 TEST_F(ScriptedResult, AValueThatTheComponentRefusesIsAUsageErrorThatNamesIt) {
+    // A value that the identification's limits allow, which the component refuses when the test starts.
     const std::string refused = Result(
         "failed", "",
-        Error("Parameter outside acceptable range", "You entered 4g, please enter a value between 0 and 1073741824"));
-    const Outcome run = RunScripted(refused, {"endAddress=4g", "retries=2"});
+        Error("Parameter outside acceptable range", "You entered 512M, please enter a value between 0 and 1073741824"));
+    const Outcome run = RunScripted(refused, {"endAddress=512M", "retries=2"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(RunnerLines(run.err),
-              std::vector<std::string>{"quenlar: scriptedTest refuses endAddress=4g (Parameter outside acceptable "
+              std::vector<std::string>{"quenlar: scriptedTest refuses endAddress=512M (Parameter outside acceptable "
                                        "range): endAddress takes 0 to 1073741824"})
         << run.err;
 
@@ -331,10 +325,13 @@ TEST_F(RunOnThisMachine, AValueThatTheTestsDoNotTakeIsAUsageErrorAndNoTestRuns) 
         {{"endAddress=65536G"}, "addressTest refuses endAddress=65536G: endAddress takes 0 to ", true},
         {{"endAddress=4g"},
          "addressTest refuses endAddress=4g (Parameter outside acceptable range): endAddress takes 0 to ",
-         false},
-        {{"chunkSize=1G+1G"},
-         "addressTest refuses chunkSize=1G+1G (Parameter outside acceptable range): chunkSize takes ",
-         false},
+         true},
+        {{"chunkSize=1G+1G"}, "addressTest refuses chunkSize=1G+1G: chunkSize takes ", true},
+        // Wrapped in the chunk size's 32 bits, it would be 1G.
+        {{"chunkSize=1G*5"}, "addressTest refuses chunkSize=1G*5: chunkSize takes ", true},
+        {{"startAddress=MIN"},
+         "addressTest refuses startAddress=MIN (it comes to 0): startAddress takes 0 only written as 0",
+         true},
         {{"startAddress=64M", "endAddress=32M"},
          "addressTest refuses startAddress=64M endAddress=32M (Invalid parameters: the range to test is empty): "
          "startAddress takes 0 to ",

@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "framework/parameter_error.h"
-#include "framework/value_expression.h"
+#include "host/value_expression.h"
 
 template <class T>
 void NumericParameter<T>::ReadAndWrite(ptstream& stream, direction dir, unsigned int) {
@@ -20,25 +19,10 @@ XmlObject NumericParameter<T>::ToXml() {
     return element;
 }
 
-// A result of 0 counts only when the operator wrote "0" itself, so that a text that is no number
-// at all is not taken for 0. A maximum not above the minimum sets no upper limit.
+// An empty text selects the default, whatever the limits.
 template <class T>
 void NumericParameter<T>::SetValue(std::string text) {
-    if (text.empty()) {
-        value = defaultValue;
-        return;
-    }
-    const T candidate = CalculateFromString(text);
-    if ((candidate == 0 && text != "0") || candidate < min || (max > min && candidate > max))
-        RefuseParameter(OutOfRange(text));
-    value = candidate;
-}
-
-// Also the refusal of a text whose numbers are not written whole, or are too large for T.
-template <class T>
-std::string NumericParameter<T>::OutOfRange(const std::string& text) const {
-    return "You entered " + text + ", please enter a value between " + std::to_string(min) + " and " +
-           std::to_string(max);
+    value = text.empty() ? defaultValue : ReadParameterValue(text, min, max);
 }
 
 template <class T>
@@ -75,13 +59,13 @@ void NumericParameter<T>::MakeDefaultValueString() {
 
 template <class T>
 T NumericParameter<T>::CalculateFromString(std::string text) {
-    std::string refusal = OutOfRange(text);
+    std::string refusal = OutsideTheLimits(text, min, max);
     return ValueExpression<T>(min, max, std::move(refusal)).Evaluate(std::move(text));
 }
 
 template <class T>
 T NumericParameter<T>::ReplaceMaxMin(std::string operand, StringTokenizer& tokenizer) {
-    return ValueExpression<T>(min, max, OutOfRange(operand)).Operand(operand, tokenizer);
+    return ValueExpression<T>(min, max, OutsideTheLimits(operand, min, max)).Operand(operand, tokenizer);
 }
 
 template class NumericParameter<int>;

@@ -1,7 +1,7 @@
 // Whole-number parameters with limits, whose texts may be value expressions: + - * / with the
 // usual precedence, parentheses, MAX and MIN for the limits, the suffixes K, M and G, and
-// hexadecimal after 0x. Arithmetic wraps in T as the hardware does; a number too large for T is
-// refused, as is one not written whole.
+// hexadecimal after 0x. A number that T cannot hold is refused, as is one not written whole, and
+// so is a sum, difference or product that leaves T.
 #pragma once
 
 #include <string>
@@ -32,14 +32,12 @@ public:
     T GetMax() const { return max; }
     void MakeDefaultValueString();
     /// The value of an expression; a FrontendError for a malformed one, and the range error for
-    /// one whose numbers are not written whole or do not fit T.
+    /// one whose numbers are not written whole or whose arithmetic does not fit T.
     T CalculateFromString(std::string text);
     /// The value of one operand; a parenthesised group takes its further operands from the tokenizer.
     T ReplaceMaxMin(std::string operand, StringTokenizer& tokenizer);
 
 private:
-    std::string OutOfRange(const std::string& text) const;
-
     T value{};
     T defaultValue{};
     T min{};

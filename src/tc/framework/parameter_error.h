@@ -4,8 +4,7 @@
 #include <string>
 
 #include "host/errors.h"
-
-inline constexpr char kParameterOutOfRange[] = "Parameter outside acceptable range";
+#include "host/value_expression.h"
 
 [[noreturn]] inline void RefuseParameter(const std::string& description) {
     throw FrontendError(kParameterOutOfRange, description);

@@ -1,9 +1,9 @@
-#include "framework/value_expression.h"
+#include "host/value_expression.h"
 
 #include <limits>
 #include <string_view>
-
-#include "framework/parameter_error.h"
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -31,7 +31,26 @@ std::size_t CountRun(std::string_view text, char c, bool fromEnd) {
     return fromEnd ? text.size() - 1 - other : other;
 }
 
+[[noreturn]] void RefuseExpression(std::string description) {
+    throw ValueRefusal(ValueRefusal::Cause::noValue, std::move(description));
+}
+
 }  // namespace
+
+ValueRefusal::ValueRefusal(Cause cause, std::string description)
+    : FrontendError(kParameterOutOfRange, std::move(description)), mCause(cause) {}
+
+ValueRefusal::~ValueRefusal() = default;
+
+template <class T>
+std::string OutsideTheLimits(const std::string& text, T minimum, T maximum) {
+    return "You entered " + text + ", please enter a value between " + std::to_string(minimum) + " and " +
+           std::to_string(maximum);
+}
+
+template <class T>
+ValueExpression<T>::ValueExpression(T minimum, T maximum, std::string refusal)
+    : mMin(minimum), mMax(maximum), mRefusal(std::move(refusal)) {}
 
 template <class T>
 T ValueExpression<T>::Evaluate(std::string text) {
@@ -46,7 +65,7 @@ T ValueExpression<T>::Evaluate(std::string text) {
 template <class T>
 T ValueExpression<T>::Sum(const std::string& text) {
     StringTokenizer tokenizer(text, kOperators);
-    Unsigned sum = 0;
+    T sum = 0;
     char sign = '+';
     std::string operand = tokenizer.NextToken();
     // A sign before the first operand, as in -40, which is how the default of an int is written.
@@ -55,14 +74,15 @@ T ValueExpression<T>::Sum(const std::string& text) {
         operand = tokenizer.NextToken();
     }
     for (;;) {
-        auto term = static_cast<Unsigned>(Operand(operand, tokenizer));
+        T term = Operand(operand, tokenizer);
         char op = tokenizer.GetLastSeparator();
         while (op == '*' || op == '/') {
-            term = Product(term, op, Operand(tokenizer.NextToken(), tokenizer));
+            const T factor = Operand(tokenizer.NextToken(), tokenizer);
+            term = Combine(term, op, factor);
             op = tokenizer.GetLastSeparator();
         }
-        sum = sign == '+' ? sum + term : sum - term;
-        if (op == '\0') return static_cast<T>(sum);
+        sum = Combine(sum, sign, term);
+        if (op == '\0') return sum;
         sign = op;
         operand = tokenizer.NextToken();
     }
@@ -86,12 +106,13 @@ T ValueExpression<T>::Operand(const std::string& operand, StringTokenizer& token
 // At least one digit of the base and nothing else; the number, shifted by its suffix, must fit T.
 template <class T>
 T ValueExpression<T>::Number(std::string_view digits, unsigned int base, int shift) const {
+    using Unsigned = std::make_unsigned_t<T>;
     const Unsigned largest = static_cast<Unsigned>(std::numeric_limits<T>::max()) >> shift;
-    if (digits.empty()) RefuseParameter(mRefusal);
+    if (digits.empty()) RefuseNumber();
     Unsigned number = 0;
     for (const char c : digits) {
         const auto digit = static_cast<unsigned int>(DigitValue(c));
-        if (digit >= base || digit > largest || number > (largest - digit) / base) RefuseParameter(mRefusal);
+        if (digit >= base || digit > largest || number > (largest - digit) / base) RefuseNumber();
         number = number * base + digit;
     }
     return static_cast<T>(number << shift);
@@ -102,7 +123,7 @@ T ValueExpression<T>::Number(std::string_view digits, unsigned int base, int shi
 template <class T>
 T ValueExpression<T>::Group(const std::string& operand, StringTokenizer& tokenizer) {
     if (++mNesting > kDeepestNesting)
-        RefuseParameter("Parentheses are nested more than " + std::to_string(kDeepestNesting) + " deep.");
+        RefuseExpression("Parentheses are nested more than " + std::to_string(kDeepestNesting) + " deep.");
 
     std::string group = operand.substr(1);
     std::string piece = group;
@@ -110,7 +131,7 @@ T ValueExpression<T>::Group(const std::string& operand, StringTokenizer& tokeniz
     for (;;) {
         depth += static_cast<long>(CountRun(piece, '(', false)) - static_cast<long>(CountRun(piece, ')', true));
         if (depth <= 0) break;
-        if (!tokenizer.HasMoreTokens()) RefuseParameter("Malformed expression, Check your parenthesis.");
+        if (!tokenizer.HasMoreTokens()) RefuseExpression("Malformed expression, Check your parenthesis.");
         group += tokenizer.GetLastSeparator();
         piece = tokenizer.NextToken();
         group += piece;
@@ -122,21 +143,54 @@ T ValueExpression<T>::Group(const std::string& operand, StringTokenizer& tokeniz
     return value;
 }
 
+// Each step must hold in T: a sum that wrapped would be a number that nobody wrote, 1G*5 taken
+// for 1G as a chunk size, or 0-1 for the largest address.
 template <class T>
-auto ValueExpression<T>::Product(Unsigned term, char op, T operand) const -> Unsigned {
-    if (op == '*') return term * static_cast<Unsigned>(operand);
-    if (operand == 0) RefuseParameter("Please don't divide by zero.");
-    if constexpr (std::is_signed_v<T>) {
-        const auto dividend = static_cast<T>(term);
-        if (dividend == std::numeric_limits<T>::min() && operand == -1)
-            RefuseParameter(std::to_string(dividend) + " divided by -1 is larger than " +
-                            std::to_string(std::numeric_limits<T>::max()) + ".");
-        return static_cast<Unsigned>(dividend / operand);
-    } else {
-        return term / operand;
+T ValueExpression<T>::Combine(T left, char op, T right) const {
+    T result{};
+    switch (op) {
+        case '+':
+            if (__builtin_add_overflow(left, right, &result)) RefuseNumber();
+            return result;
+        case '-':
+            if (__builtin_sub_overflow(left, right, &result)) RefuseNumber();
+            return result;
+        case '*':
+            if (__builtin_mul_overflow(left, right, &result)) RefuseNumber();
+            return result;
+        default:
+            break;
     }
+    if (right == 0) RefuseExpression("Please don't divide by zero.");
+    if constexpr (std::is_signed_v<T>) {
+        if (left == std::numeric_limits<T>::min() && right == -1)
+            RefuseExpression(std::to_string(left) + " divided by -1 is larger than " +
+                             std::to_string(std::numeric_limits<T>::max()) + ".");
+    }
+    return left / right;
+}
+
+template <class T>
+void ValueExpression<T>::RefuseNumber() const {
+    throw ValueRefusal(ValueRefusal::Cause::notANumber, mRefusal);
+}
+
+template <class T>
+T ReadParameterValue(const std::string& text, T minimum, T maximum) {
+    const std::string refusal = OutsideTheLimits(text, minimum, maximum);
+    const T value = ValueExpression<T>(minimum, maximum, refusal).Evaluate(text);
+    if (value < minimum || (maximum > minimum && value > maximum))
+        throw ValueRefusal(ValueRefusal::Cause::outsideLimits, refusal);
+    if (value == 0 && text != "0") throw ValueRefusal(ValueRefusal::Cause::zeroNotWrittenZero, refusal);
+    return value;
 }
 
 template class ValueExpression<int>;
 template class ValueExpression<unsigned int>;
 template class ValueExpression<unsigned long long>;
+template std::string OutsideTheLimits(const std::string&, int, int);
+template std::string OutsideTheLimits(const std::string&, unsigned int, unsigned int);
+template std::string OutsideTheLimits(const std::string&, unsigned long long, unsigned long long);
+template int ReadParameterValue(const std::string&, int, int);
+template unsigned int ReadParameterValue(const std::string&, unsigned int, unsigned int);
+template unsigned long long ReadParameterValue(const std::string&, unsigned long long, unsigned long long);
