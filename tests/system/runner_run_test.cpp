@@ -250,6 +250,13 @@ std::string Result(const std::string& state, const std::string& output, const st
            error + "</testResult>";
 }
 
+// A DIMM temperature run that read one module of four.
+const std::string kModulesOneRead =
+    "DIMM = PROC 1 DIMM 1, actual temperature 31 - Bus:Address 00:30&#10;"
+    "DIMM = PROC 1 DIMM 2, no I2C address known&#10;"
+    "DIMM = PROC 2 DIMM 1, no temperature sensor answered&#10;"
+    "DIMM = PROC 2 DIMM 2, not on a board that the driver counts&#10;";
+
 std::string Error(const std::string& title, const std::string& description) {
     return "<error errorCode=\"frontEnd.frontEnd\" key=\"" + title + "\">Device, " + description +
            ", Ran on CPU 3</error>";
@@ -269,14 +276,19 @@ TEST_F(ScriptedResult, TheResultLineSaysHowMuchWasTestedAndWhatWasAskedWhereThat
          "1073737728 bytes tested of 1073741824 bytes asked (the free memory less 512 MiB)"},
         {Result("failed", "", Error("Memory allocation", "Tested 536870912 of 1073741824 bytes")), "failed",
          "512.0 MiB tested of 1.0 GiB asked"},
-        // What an earlier try met is not what the last one tested.
+        {Result("passed", "Tested 1 of 1 bytes"), "passed", "1 byte tested"},
+        // What an earlier try met is not what the last one tested; the line says which try it was.
         {Result("passed",
                 "Try 1: Memory allocation, Tested 536870912 of 1073741824 bytes&#10;"
                 "Tested 1073741824 of 1073741824 bytes"),
-         "passed", "1.0 GiB tested"},
+         "passed", "1.0 GiB tested  on try 2"},
         {Result("failed", "Try 1: Memory allocation, Tested 536870912 of 1073741824 bytes&#10;",
                 Error("Memory compare mismatch", "Failed address: 0x1000")),
-         "failed", ""},
+         "failed", "on try 2"},
+        // A DIMM temperature run's line for each module.
+        {Result("passed", kModulesOneRead), "passed", "1 of 4 modules read"},
+        {Result("passed", "DIMM = PROC 1 DIMM 1, actual temperature 31 - Bus:Address 00:30&#10;"), "passed",
+         "1 module read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.amount);
@@ -284,6 +296,29 @@ TEST_F(ScriptedResult, TheResultLineSaysHowMuchWasTestedAndWhatWasAskedWhereThat
         EXPECT_EQ(run.status, std::string(c.state) == "passed" ? 0 : 1) << run.err;
         ASSERT_FALSE(run.out.empty()) << run.err;
         EXPECT_TRUE(IsResultLine(Lines(run.out)[0], "scriptedTest", c.state, c.amount)) << run.out;
+    }
+}
+
+TEST_F(ScriptedResult, BelowTheResultLineStandWhatEarlierTriesMetAndTheModulesNotRead) {
+    const struct {
+        std::string result;
+        std::vector<std::string> below;
+    } cases[] = {
+        {Result("passed",
+                "Try 1: Memory allocation, Tested 536870912 of 1073741824 bytes&#10;"
+                "Try 2: Missing Error Description&#10;Tested 1073741824 of 1073741824 bytes"),
+         {"  Try 1: Memory allocation, Tested 536870912 of 1073741824 bytes", "  Try 2: Missing Error Description"}},
+        {Result("passed", kModulesOneRead),
+         {"  DIMM = PROC 1 DIMM 2, no I2C address known", "  DIMM = PROC 2 DIMM 1, no temperature sensor answered",
+          "  DIMM = PROC 2 DIMM 2, not on a board that the driver counts"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.below.front());
+        const Outcome run = RunScripted(c.result);
+        std::vector<std::string> lines = Lines(run.out);
+        ASSERT_FALSE(lines.empty()) << run.err;
+        lines.erase(lines.begin());
+        EXPECT_EQ(lines, c.below) << run.out;
     }
 }
 
