@@ -81,7 +81,7 @@ int RunRunCommand(Session& session) {
 
     const size_t nameWidth = NameWidth(plan);
     bool allPassed = true;
-    TestMonitor monitor(session.component, session.options.xml);
+    TestMonitor monitor(session.component, MonitorSettings{.xml = session.options.xml});
     for (const PlannedTest& test : plan) {
         const std::optional<std::string> reply = monitor.Run(test);
         if (!reply) break;

@@ -19,14 +19,11 @@
 namespace {
 
 using runner_process::Contains;
+using runner_process::kIntoTheSettling;
+using runner_process::kMinimalLibrary;
 using runner_process::Lines;
 using runner_process::Outcome;
 using runner_process::Start;
-
-const std::string kMinimalLibrary = "QUENLAR_LIBRARY=" QUENLAR_LIB_DIR "/libquenlar-minimal.so";
-// A pattern test lets the memory settle for 4 seconds before it tests; this far into that wait
-// its first try is under way.
-constexpr std::chrono::seconds kIntoTheSettling{1};
 
 /// "NAME  STATE  H:MM:SS", and "  AMOUNT" after it when one is given.
 bool IsResultLine(std::string line, const std::string& name, const std::string& state, const std::string& amount = "") {
@@ -180,15 +177,18 @@ TEST_F(RunCommand, PromptsAreNumberedChoicesAnsweredFromStandardInput) {
     }
 }
 
-TEST_F(RunCommand, APromptWithoutInputGetsNoAnswerAndTheRunGoesOn) {
-    // Two prompts, and input for the first only.
-    const Outcome run = RunMinimal({"minimalTest", "minimalTest", "outcome=prompt"}, "2\n");
+TEST_F(RunCommand, APromptThatStandardInputCannotAnswerCancelsItsTestAndTheRunGoesOn) {
+    // Three prompts, and input for the first only.
+    const Outcome run = RunMinimal({"minimalTest", "minimalTest", "minimalTest", "outcome=prompt"}, "2\n");
+    EXPECT_EQ(run.status, 1);
     const std::vector<std::string> lines = Lines(run.out);
-    ASSERT_EQ(lines.size(), 3u) << run.out;
+    ASSERT_EQ(lines.size(), 4u) << run.out;
     EXPECT_TRUE(IsResultLine(lines[0], "minimalTest", "failed")) << run.out;
-    // The minimal test takes no answer for its first button.
-    EXPECT_TRUE(IsResultLine(lines[2], "minimalTest", "passed")) << run.out;
-    EXPECT_TRUE(Contains(run.err, "quenlar: standard input has no answer, none given")) << run.err;
+    // The minimal test would take no answer for its first button, and pass.
+    EXPECT_TRUE(IsResultLine(lines[2], "minimalTest", "canceled")) << run.out;
+    EXPECT_TRUE(IsResultLine(lines[3], "minimalTest", "canceled")) << run.out;
+    EXPECT_TRUE(Contains(run.err, "quenlar: standard input has no answer, none given; the test is canceled"))
+        << run.err;
 }
 
 TEST_F(RunCommand, CtrlCTerminationAndHangupCancelTheRunningTestAndStartNoOther) {
@@ -229,6 +229,54 @@ TEST_F(RunCommand, CtrlCDuringAPromptGivesNoAnswerAndCancels) {
     EXPECT_EQ(run.status, 130) << run.err;
     ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
     EXPECT_TRUE(IsResultLine(Lines(run.out)[0], "minimalTest", "canceled")) << run.out;
+}
+
+/// The LED panel test on the simulated server, whose panel says on the debug output what it shows:
+/// "LED panel at ports 0xC00-0xC03 shows AAAAAAAA ........ ...", an A for each lit LED.
+class LedPanel : public runner_process::RunnerTest {
+protected:
+    static bool Flashed(const std::string& err) {
+        for (const std::string& line : Lines(err)) {
+            const size_t shows = line.find(" shows ");
+            if (shows != std::string::npos && line.find('A', shows) != std::string::npos) return true;
+        }
+        return false;
+    }
+    const std::string mServer = QUENLAR_MACHINES_DIR "/server.xml";
+};
+
+TEST_F(LedPanel, AnOperatorWhoCannotAnswerIsShownNothingAndTheTestIsCanceled) {
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string input;
+        bool interrupted;
+        const char* canceled;
+        int status;
+    } cases[] = {
+        {"standard input at its end", {"run", "ledPanelTest"}, "", false, "ledPanelTest  canceled  ", 1},
+        {"standard input holding the commands",
+         {"send"},
+         "<id/>\n<runTest device=\"memory0\" test=\"ledPanelTest\"/>\n",
+         false,
+         "test=\"ledPanelTest\" percentComplete=\"0\" currentState=\"canceled\"",
+         1},
+        {"Ctrl-C at the first question", {"run", "ledPanelTest"}, "", true, "ledPanelTest  canceled  ", 130},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments{"--machine", mServer, "--debug"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        Launch(arguments, Start{c.input, std::nullopt, {}, c.interrupted});
+        if (c.interrupted) {
+            ASSERT_TRUE(AwaitError("Answer 1 to 1: "));
+            Signal(SIGINT);
+        }
+        const Outcome run = Finish();
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_TRUE(Contains(run.out, c.canceled)) << run.out;
+        EXPECT_FALSE(Flashed(run.err)) << run.err;
+    }
 }
 
 /// quenlar run on a component that replies to every test with the result that the case scripts.
@@ -420,6 +468,21 @@ TEST_F(RunOnThisMachine, TerminationCancelsAPatternTest) {
         EXPECT_TRUE(IsResultLine(Lines(run.out)[0], "addressTest", "canceled", c.amount)) << run.out;
         EXPECT_FALSE(Contains(run.err, "Read test")) << run.err;
     }
+}
+
+TEST_F(RunOnThisMachine, AClosedOutputCancelsTheRunningTestAndTheStateIsSaved) {
+    Launch({"--state", "state.bin", "run", "addressTest", "readTest", "endAddress=1G", "chunkSize=32M"},
+           Start{"", std::nullopt, {}, true, runner_process::Output::pipe});
+    ASSERT_TRUE(AwaitError("Address test: 0%"));
+    // As head does once it has read its bytes.
+    CloseOutput();
+    const Outcome run = Finish();
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_TRUE(Contains(run.err, "quenlar: standard output takes no more results, canceling addressTest")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "quenlar: cannot write the results to standard output: Broken pipe")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "Address test: 100%")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "Read test")) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(directory / "state.bin"));
 }
 
 TEST_F(RunOnThisMachine, ASecondCtrlCEndsTheRunnerAtOnce) {
