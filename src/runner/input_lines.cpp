@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -53,13 +54,13 @@ void InputLines::Fill() {
     pollfd input{STDIN_FILENO, POLLIN, 0};
     const int ready = poll(&input, 1, kInterruptCheckMs);
     if (ready == 0 || (ready < 0 && errno == EINTR)) return;
-    char buffer[kReadBytes];
-    const ssize_t count = ready < 0 ? -1 : read(STDIN_FILENO, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) return;
-    if (count < 0) mFailure = std::strerror(errno);
-    if (count <= 0) {
-        mEnded = true;
-        return;
-    }
-    mPending.append(buffer, static_cast<size_t>(count));
+    // Read straight onto the end of what is pending.
+    const size_t held = mPending.size();
+    mPending.resize(held + kReadBytes);
+    const ssize_t count = ready < 0 ? -1 : read(STDIN_FILENO, mPending.data() + held, kReadBytes);
+    const int error = errno;
+    mPending.resize(held + static_cast<size_t>(std::max<ssize_t>(count, 0)));
+    if (count < 0 && error == EINTR) return;
+    if (count < 0) mFailure = std::strerror(error);
+    if (count <= 0) mEnded = true;
 }
