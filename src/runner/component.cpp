@@ -51,16 +51,20 @@ void Find(void* library, const std::string& path, const char* name, Function& fu
     if (function == nullptr) throw RunnerError(path + " has no entry point " + name);
 }
 
+ComponentError Raised(const KelError& error) {
+    const std::string description = error.GetDescription().empty() ? "" : ": " + error.GetDescription();
+    return ComponentError(error.GetTitle() + description, error.GetXml());
+}
+
 /// Runs one entry point; what it raises becomes the operator's one line.
 template <class Call>
 auto Guarded(const char* entryPoint, Call call) {
     try {
         return call();
     } catch (const KelError& error) {
-        const std::string description = error.GetDescription().empty() ? "" : ": " + error.GetDescription();
-        throw RunnerError(error.GetTitle() + description);
+        throw Raised(error);
     } catch (const std::exception& error) {
-        throw RunnerError(std::string(entryPoint) + " failed: " + error.what());
+        throw Raised(KelError(std::string(entryPoint) + " failed", error.what(), ""));
     }
 }
 

@@ -4,8 +4,20 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "quenlar/quenlar.h"
+#include "runner_error.h"
+
+/// What an entry point raised, with the error element that says it as the component would.
+class ComponentError : public RunnerError {
+public:
+    ComponentError(const std::string& message, std::string xml) : RunnerError(message), mXml(std::move(xml)) {}
+    const std::string& Xml() const { return mXml; }
+
+private:
+    std::string mXml;
+};
 
 /// Where the component keeps its state, and whether it writes its debug output.
 struct ComponentSettings {
@@ -23,7 +35,7 @@ public:
     /// Lets the component go without saving it, unless Finish has done so already.
     ~Component();
 
-    /// The reply to one command; raises a RunnerError when the component raised instead.
+    /// The reply to one command; raises a ComponentError when the component raised instead.
     std::string Execute(const std::string& command);
     /// Saves the component to the state file, when one is named, and lets it go.
     void Finish();

@@ -1,6 +1,7 @@
-// Ctrl-C, SIGTERM and SIGHUP end the runner at once with status 130, except while tests run:
-// then the first of them asks for the running test to be canceled, and only a second one ends
-// the runner at once. One that the runner was started with ignored stays ignored.
+// Ctrl-C, SIGTERM and SIGHUP end the runner at once with status 130, except while tests may run,
+// as under run and send: then the first of them asks for the running test to be canceled, and
+// for no further command to start, and only a second one ends the runner at once. One that the
+// runner was started with ignored stays ignored.
 #pragma once
 
 #include <chrono>

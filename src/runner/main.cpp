@@ -1,5 +1,6 @@
 // quenlar: the memory test component for people and scripts.
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,10 +33,11 @@ std::string Footer() {
     footer +=
         "\n"
         "Results go to standard output; warnings, prompts and errors to standard error.\n"
-        "Exit status: 0 all passed, 1 a test ran and did not pass, 2 a usage error (a value that a test\n"
-        "does not take, too) or nothing could be run or written, 130 interrupted, the running test\n"
-        "canceled.\n"
-        "Ctrl-C, SIGTERM and SIGHUP cancel the running test; a second one stops at once.\n"
+        "Exit status, of run and send alike: 0 all passed, 1 a test ran and did not pass, 2 a usage\n"
+        "error (a value that a test does not take, a line that send could not send, too) or nothing\n"
+        "could be run or written, 130 interrupted, the running test canceled.\n"
+        "Ctrl-C, SIGTERM and SIGHUP cancel the running test; a second one stops at once. A closed\n"
+        "standard output cancels it too.\n"
         "\n"
         "For developers: QUENLAR_LIBRARY names a component library to load in place of libquenlar.so.";
     return footer;
@@ -132,6 +134,10 @@ int ParseAndRun(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     OpenMissingStandardStreams();
+    // A reader that closes the pipe is a failed write, which cancels the running test and lets
+    // the state be saved, rather than a signal that ends the runner where it stands.
+    signal(SIGPIPE, SIG_IGN);
+    TakeStandardOutput();
     std::setlocale(LC_ALL, "");
     ExitOnInterrupt();
 

@@ -1,18 +1,13 @@
 #include "operator_prompt.h"
 
-#include <poll.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <utility>
 #include <vector>
 
 namespace {
-
-// How often a wait for the answer looks whether the operator has interrupted.
-constexpr int kInterruptCheckMs = 200;
 
 void Write(const std::string& text) {
     std::fputs(text.c_str(), stderr);
@@ -41,7 +36,7 @@ std::optional<size_t> Choice(const std::string& line, size_t choices) {
 }  // namespace
 
 OperatorPrompt::OperatorPrompt(std::function<bool()> interrupted)
-    : mInterrupted(std::move(interrupted)), mTerminal(isatty(STDIN_FILENO) == 1) {}
+    : mTerminal(isatty(STDIN_FILENO) == 1), mInput(std::move(interrupted)) {}
 
 std::optional<std::string> OperatorPrompt::Ask(const XmlObject& prompt, const std::string& asker) {
     const std::vector<std::string> choices = Choices(prompt);
@@ -52,41 +47,25 @@ std::optional<std::string> OperatorPrompt::Ask(const XmlObject& prompt, const st
     Write(question);
     for (;;) {
         Write(request);
-        std::optional<std::string> line = ReadLine();
-        if (!line) {
-            Write(mInterrupted() ? "\nquenlar: no answer given\n"
-                                 : "\nquenlar: standard input has no answer, none given\n");
+        std::string line;
+        const InputLines::Read read = mInput.Next(line);
+        if (read == InputLines::Read::interrupted) {
+            Write("\nquenlar: no answer given\n");
             return std::nullopt;
         }
-        // A log of the run shows what was answered, as a terminal does.
-        if (!mTerminal) Write(*line + "\n");
-        if (choices.empty()) return line;
-        if (const std::optional<size_t> number = Choice(*line, choices.size())) return std::to_string(*number - 1);
-        Write("quenlar: answer with a number from 1 to " + std::to_string(choices.size()) + "\n");
-    }
-}
-
-std::optional<std::string> OperatorPrompt::ReadLine() {
-    for (;;) {
-        if (const size_t end = mPending.find('\n'); end != std::string::npos) {
-            std::string line = mPending.substr(0, end);
-            mPending.erase(0, end + 1);
-            return line;
-        }
-        if (mEnded || mInterrupted()) {
-            if (mEnded && !mPending.empty()) return std::exchange(mPending, "");
+        if (read == InputLines::Read::end || read == InputLines::Read::failed) {
+            const std::string why = read == InputLines::Read::failed ? " (" + mInput.Failure() + ")" : "";
+            Write("\nquenlar: standard input has no answer" + why + ", none given; the test is canceled\n");
             return std::nullopt;
         }
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&input, 1, kInterruptCheckMs);
-        if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
-        char buffer[256];
-        const ssize_t count = ready < 0 ? -1 : read(STDIN_FILENO, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) {
-            mEnded = true;
+        if (read == InputLines::Read::tooLong) {
+            Write("\nquenlar: that answer is longer than any the test takes\n");
             continue;
         }
-        mPending.append(buffer, static_cast<size_t>(count));
+        // A log of the run shows what was answered, as a terminal does.
+        if (!mTerminal) Write(line + "\n");
+        if (choices.empty()) return line;
+        if (const std::optional<size_t> number = Choice(line, choices.size())) return std::to_string(*number - 1);
+        Write("quenlar: answer with a number from 1 to " + std::to_string(choices.size()) + "\n");
     }
 }

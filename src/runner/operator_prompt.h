@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/xml.h"
+#include "input_lines.h"
 
 class OperatorPrompt {
 public:
@@ -15,16 +16,11 @@ public:
 
     /// Puts the question of `asker`, a test's caption. The answer as the component takes it: the index of the choice,
     /// counting from 0, or the line typed when there are no choices. None when standard input ends first or the
-    /// operator interrupts, which is said on standard error.
+    /// operator interrupts, which is said on standard error; the test is then canceled.
     std::optional<std::string> Ask(const XmlObject& prompt, const std::string& asker);
 
 private:
-    /// The next line of standard input, without its line feed; none at its end.
-    std::optional<std::string> ReadLine();
-
-    std::function<bool()> mInterrupted;
     const bool mTerminal;
-    /// What was read past the last line: one read may bring the answers to several prompts.
-    std::string mPending;
-    bool mEnded = false;
+    /// One read may bring the answers to several prompts.
+    InputLines mInput;
 };

@@ -1,17 +1,70 @@
 #include "results_output.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <streambuf>
 
 namespace {
 
-// The reason that the first failed write gave; the stream keeps only that it failed.
+// The reason that the first failed write gave, and that one failed: a stream keeps only the
+// latter, and errno is gone by the time anyone asks.
 std::atomic<int> gWriteError{0};
+std::atomic<bool> gFailed{false};
+
+void NoteFailure(int error) {
+    int none = 0;
+    gWriteError.compare_exchange_strong(none, error);
+    gFailed = true;
+}
+
+/// Standard output's buffer: written out when full and on each flush; after a failure, what comes
+/// is dropped, and each write fails.
+class ResultsBuffer : public std::streambuf {
+public:
+    ResultsBuffer() { setp(mBuffer, mBuffer + sizeof mBuffer); }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!Drain()) return traits_type::eof();
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+        return c;
+    }
+
+    int sync() override { return Drain() ? 0 : -1; }
+
+private:
+    bool Drain() {
+        const char* next = pbase();
+        while (next < pptr() && !gFailed) {
+            const ssize_t written = write(STDOUT_FILENO, next, static_cast<size_t>(pptr() - next));
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                NoteFailure(written < 0 ? errno : EIO);
+                break;
+            }
+            next += written;
+        }
+        setp(mBuffer, mBuffer + sizeof mBuffer);
+        return !gFailed;
+    }
+
+    char mBuffer[8192];
+};
 
 }  // namespace
+
+void TakeStandardOutput() {
+    // Never freed: the standard streams are flushed once more after main has returned.
+    static ResultsBuffer* const buffer = new ResultsBuffer;
+    std::cout.rdbuf(buffer);
+}
 
 std::string OneLine(const std::string& reply) {
     std::string line;
@@ -30,21 +83,19 @@ std::string OneLine(const std::string& reply) {
 
 void PrintXml(const std::string& reply) {
     std::cout << OneLine(reply) << std::endl;
-    ResultsWritten();
 }
 
-// Called straight after a write, while errno still holds that write's reason.
 bool ResultsWritten() {
-    if (!std::cout.fail() && std::ferror(stdout) == 0) return true;
-    int none = 0;
-    if (errno != 0) gWriteError.compare_exchange_strong(none, errno);
-    return false;
+    if (gFailed) return false;
+    // With no event asked for, only an error or a hangup is reported: a pipe's writer sees
+    // POLLERR once its reader has closed it, a socket POLLHUP; a file or a terminal reports none.
+    pollfd output{STDOUT_FILENO, 0, 0};
+    if (poll(&output, 1, 0) == 1 && (output.revents & (POLLERR | POLLHUP)) != 0) NoteFailure(EPIPE);
+    return !gFailed;
 }
 
 std::optional<std::string> FlushResults() {
     std::cout.flush();
-    errno = 0;
-    std::fflush(stdout);
     if (ResultsWritten()) return std::nullopt;
     const int error = gWriteError;
     return error != 0 ? std::strerror(error) : "";

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "earlier_tries.h"
 #include "exit_status.h"
 #include "refusal.h"
 #include "reply.h"
@@ -14,6 +15,7 @@
 #include "run_plan.h"
 #include "test_monitor.h"
 #include "tested_amount.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -31,22 +33,25 @@ void WarnAnOrdinaryUser() {
 
 /// "  LINE" for each line of the text.
 void PrintIndented(const std::string& text) {
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        std::cout << "  " << text.substr(start, end - start) << "\n";
-        start = end + 1;
-    }
+    for (const std::string& line : TextLines(text)) std::cout << "  " << line << "\n";
 }
 
-/// "NAME  STATE  H:MM:SS", the names padded to one width, then how much it tested where the
-/// result says; then, for an error, its title and description.
+/// "NAME  STATE  H:MM:SS", the names padded to one width, then how much it judged and on which
+/// try it ended, where the result says; then what the earlier tries met, the modules that it
+/// could not read, and an error's title and description.
 void PrintResult(const XmlObject& result, const std::string& name, size_t nameWidth) {
     const std::string state = result.GetAttributeValue(xmldef::currentState, "");
     std::cout << name << std::string(nameWidth - name.size(), ' ') << "  " << (state.empty() ? "no state" : state)
               << "  " << result.GetAttributeValue(xmldef::testTime, "");
+    const std::optional<ModulesRead> modules = ReadModulesRead(result);
     if (const std::optional<TestedAmount> amount = ReadTestedAmount(result)) std::cout << "  " << Describe(*amount);
+    if (modules) std::cout << "  " << Describe(*modules);
+    const std::vector<std::string> earlierTries = EarlierTries(result);
+    if (!earlierTries.empty()) std::cout << "  on try " << earlierTries.size() + 1;
     std::cout << "\n";
+    for (const std::string& note : earlierTries) PrintIndented(note);
+    if (modules)
+        for (const std::string& line : modules->notRead) PrintIndented(line);
     for (const XmlObject& child : result.Children()) {
         if (child.GetTag() != xmldef::error) continue;
         PrintIndented(child.GetAttributeValue(xmldef::key, ""));
@@ -76,7 +81,7 @@ int RunRunCommand(Session& session) {
 
     const size_t nameWidth = NameWidth(plan);
     bool allPassed = true;
-    TestMonitor monitor(session.component, session.options.xml);
+    TestMonitor monitor(session.component, MonitorSettings{.xml = session.options.xml});
     for (const PlannedTest& test : plan) {
         const std::optional<std::string> reply = monitor.Run(test);
         if (!reply) break;

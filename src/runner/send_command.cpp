@@ -1,36 +1,111 @@
-// quenlar send: XML commands from standard input, one a line, each reply on a line of its own.
+// quenlar send: XML commands from standard input, one a line, each reply on a line of its own:
+// every line but a blank one has its reply, an error element where the line was no command, so
+// that a script can pair each reply with its line. A test runs watched, as under quenlar run.
 #include <iostream>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "commands.h"
 #include "exit_status.h"
+#include "host/errors.h"
+#include "input_lines.h"
 #include "results_output.h"
-#include "runner_error.h"
+#include "test_monitor.h"
 
 namespace {
 
-/// Sends the line and prints the reply; raises a RunnerError for a line that cannot be sent.
-void Send(Session& session, const std::string& line) {
+constexpr const char* kNotSent = "Command not sent";
+
+/// What the replies so far make of the exit status.
+struct Outcome {
+    bool testNotPassed = false;
+    bool refused = false;
+};
+
+/// The test that the line runs, for the cancellation; none for any other command.
+std::optional<PlannedTest> TestOf(const std::string& line) {
+    XmlObject command;
+    try {
+        command = XmlObject(line);
+    } catch (const KelError&) {
+        // The component says what is wrong with it.
+        return std::nullopt;
+    }
+    if (command.GetTag() != xmldef::runTest) return std::nullopt;
+    return PlannedTest{
+        command.GetAttributeValue(xmldef::device, ""), command.GetAttributeValue(xmldef::test, ""), "", line, {}};
+}
+
+/// Why the line is not to be sent; empty when it is.
+std::string NotToBeSent(InputLines::Read read, const std::string& line) {
+    if (read == InputLines::Read::tooLong)
+        return "is longer than " + std::to_string(InputLines::kMaxLineBytes) + " bytes";
     // The component reads a command up to its first NUL byte: the rest would be dropped unseen.
-    if (line.find('\0') != std::string::npos) throw RunnerError("holds a NUL byte; not sent");
-    PrintXml(session.component.Execute(line));
+    if (line.find('\0') != std::string::npos) return "holds a NUL byte";
+    return "";
+}
+
+/// The component's reply to the line, an error element where it raised one; none when the
+/// monitor would not start its test.
+std::optional<std::string> Send(Session& session, TestMonitor& monitor, const std::string& line, int number) {
+    try {
+        if (const std::optional<PlannedTest> test = TestOf(line)) return monitor.Run(*test);
+        return session.component.Execute(line);
+    } catch (const ComponentError& error) {
+        std::cerr << "quenlar: line " << number << ": " << error.what() << "\n";
+        return error.Xml();
+    }
+}
+
+void Tally(const XmlObject& element, Outcome& outcome) {
+    if (element.GetTag().empty()) {
+        for (const XmlObject& child : element.Children()) Tally(child, outcome);
+    } else if (element.GetTag() == xmldef::error) {
+        outcome.refused = true;
+    } else if (element.GetTag() == xmldef::testResult) {
+        outcome.testNotPassed |= element.GetAttributeValue(xmldef::currentState, "") != xmldef::passed;
+    }
+}
+
+void Tally(const std::string& reply, Outcome& outcome) {
+    try {
+        Tally(XmlObject(reply), outcome);
+    } catch (const KelError&) {
+        outcome.refused = true;
+    }
 }
 
 }  // namespace
 
 int RunSendCommand(Session& session) {
-    int status = exit_status::kPassed;
+    TestMonitor monitor(session.component, MonitorSettings{.xml = false, .progress = false, .answers = false});
+    InputLines input([&monitor] { return monitor.Interrupted(); });
+    Outcome outcome;
     std::string line;
-    for (int number = 1; std::getline(std::cin, line); ++number) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        try {
-            Send(session, line);
-        } catch (const RunnerError& error) {
-            // The other commands may still get through; the status tells that one did not.
-            std::cerr << "quenlar: line " << number << ": " << error.what() << "\n";
-            status = exit_status::kNothingRun;
+    for (int number = 1;; ++number) {
+        const InputLines::Read read = input.Next(line);
+        if (read == InputLines::Read::end || read == InputLines::Read::interrupted) break;
+        if (read == InputLines::Read::failed) {
+            std::cerr << "quenlar: cannot read standard input: " << input.Failure() << "\n";
+            outcome.refused = true;
+            break;
         }
-        if (!ResultsWritten()) break;
+        if (read == InputLines::Read::line && line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        std::string reply;
+        if (const std::string why = NotToBeSent(read, line); !why.empty()) {
+            std::cerr << "quenlar: line " << number << ": " << why << "; not sent\n";
+            reply = KelError(kNotSent, "The line " + why, "").GetXml();
+        } else if (std::optional<std::string> answered = Send(session, monitor, line, number)) {
+            reply = std::move(*answered);
+        } else {
+            break;
+        }
+        PrintXml(reply);
+        Tally(reply, outcome);
+        if (!ResultsWritten() || monitor.Interrupted()) break;
     }
-    return status;
+    if (monitor.Interrupted()) return exit_status::kInterrupted;
+    if (outcome.testNotPassed) return exit_status::kNotPassed;
+    return outcome.refused ? exit_status::kNothingRun : exit_status::kPassed;
 }

@@ -26,9 +26,9 @@ std::string Caption(const PlannedTest& test) {
 
 }  // namespace
 
-TestMonitor::TestMonitor(Component& component, bool xml)
+TestMonitor::TestMonitor(Component& component, const MonitorSettings& settings)
     : mComponent(component),
-      mXml(xml),
+      mSettings(settings),
       mDisplay(isatty(STDERR_FILENO) == 1),
       mPrompt([this] { return mInterrupts.Requested(); }),
       mWatcher([this] { Watch(); }) {
@@ -44,7 +44,7 @@ TestMonitor::~TestMonitor() {
 std::optional<std::string> TestMonitor::Run(const PlannedTest& test) {
     {
         const std::lock_guard lock(mMutex);
-        if (mInterrupts.Requested()) return std::nullopt;
+        if (mInterrupts.Requested() || !ResultsWritten()) return std::nullopt;
         mRunning = &test;
         mReported = false;
     }
@@ -57,7 +57,7 @@ std::optional<std::string> TestMonitor::Run(const PlannedTest& test) {
         const std::lock_guard lock(mMutex);
         mRunning = nullptr;
     };
-    mDisplay.Begin(Caption(test));
+    if (mSettings.progress) mDisplay.Begin(Caption(test));
     std::string reply;
     try {
         reply = mComponent.Execute(test.command);
@@ -80,7 +80,7 @@ void TestMonitor::Progress(const XmlObject& update) {
         running = mRunning;
     }
     // Ctrl-C may have come before the test had begun, when it could not see a cancellation.
-    if (running != nullptr && mInterrupts.Requested()) EnsureCanceled(*running);
+    if (running != nullptr && Stopping()) EnsureCanceled(*running);
 }
 
 std::optional<std::string> TestMonitor::Answer(const XmlObject& prompt) {
@@ -89,11 +89,19 @@ std::optional<std::string> TestMonitor::Answer(const XmlObject& prompt) {
         const std::lock_guard lock(mMutex);
         running = mRunning;
     }
-    mDisplay.Hide();
-    std::optional<std::string> answer = mPrompt.Ask(prompt, running != nullptr ? Caption(*running) : "");
-    mDisplay.Show();
-    // A prompt given up on Ctrl-C returns to a test that must not pass before it is canceled.
-    if (running != nullptr && mInterrupts.Requested()) EnsureCanceled(*running);
+    const std::string asker = running != nullptr ? Caption(*running) : "";
+    std::optional<std::string> answer;
+    if (mSettings.answers) {
+        mDisplay.Hide();
+        answer = mPrompt.Ask(prompt, asker);
+        mDisplay.Show();
+    } else {
+        mDisplay.Say((asker.empty() ? "" : asker + ": ") + prompt.GetContent());
+        mDisplay.Say("quenlar: standard input holds the commands, and no answer is given; the test is canceled");
+    }
+    // A question without an answer, or one given up on Ctrl-C, returns to a test that would go
+    // on as though the operator had declined, or had seen what it asked about: neither happened.
+    if (running != nullptr && (!answer || Stopping())) EnsureCanceled(*running);
     return answer;
 }
 
@@ -106,6 +114,7 @@ void TestMonitor::Watch() {
         switch (mInterrupts.Wait(kTick)) {
             case InterruptRequests::Wake::timeout:
                 mDisplay.Tick();
+                WatchOutput();
                 break;
             case InterruptRequests::Wake::interrupt:
                 OnInterrupt();
@@ -130,6 +139,21 @@ void TestMonitor::OnInterrupt() {
     }
     mDisplay.Say("quenlar: interrupted, canceling " + running->name + "; press Ctrl-C again to stop at once");
     // One that has not reported itself yet is canceled when it does.
+    if (reported) EnsureCanceled(*running);
+}
+
+void TestMonitor::WatchOutput() {
+    if (mOutputLost || ResultsWritten()) return;
+    mOutputLost = true;
+    const PlannedTest* running = nullptr;
+    bool reported = false;
+    {
+        const std::lock_guard lock(mMutex);
+        running = mRunning;
+        reported = mReported;
+    }
+    if (running == nullptr) return;
+    mDisplay.Say("quenlar: standard output takes no more results, canceling " + running->name);
     if (reported) EnsureCanceled(*running);
 }
 
@@ -164,7 +188,7 @@ void TestMonitor::EnsureCanceled(const PlannedTest& test) {
 }
 
 void TestMonitor::PrintReply(const std::string& reply) {
-    if (!mXml) return;
+    if (!mSettings.xml) return;
     const std::lock_guard lock(mOutput);
     PrintXml(reply);
 }

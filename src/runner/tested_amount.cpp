@@ -1,17 +1,25 @@
 #include "tested_amount.h"
 
-#include <cstddef>
 #include <regex>
 
+#include "earlier_tries.h"
 #include "host/text.h"
+#include "text_lines.h"
 
 namespace {
 
 // The component writes "Tested N of M bytes", and after it, where it tested less, its reason in
-// parentheses. Ahead of the last try's output it notes what each earlier try that did not pass
-// met, on a line of its own ("Try 1: Memory allocation, Tested ..."), which is not the result's.
+// parentheses.
 const std::regex kTested(R"(Tested ([0-9]+) of ([0-9]+) bytes(?: \(([^)]*)\))?)");
-const std::regex kEarlierTry(R"(Try [0-9]+: )");
+// The DIMM temperature test's line for a module: "DIMM = PROC 1 DIMM 1, " and then its reading,
+// "actual temperature 31 - Bus:Address 00:30", or why it has none.
+constexpr const char* kModuleLine = "DIMM = ";
+constexpr const char* kReading = ", actual temperature ";
+
+/// "1 byte", "2 bytes".
+std::string Counted(uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
 
 std::optional<TestedAmount> Amount(const std::smatch& match) {
     try {
@@ -23,9 +31,7 @@ std::optional<TestedAmount> Amount(const std::smatch& match) {
 
 bool OnAnEarlierTrysLine(const std::string& text, size_t at) {
     const size_t lineStart = at == 0 ? 0 : text.rfind('\n', at - 1) + 1;  // npos + 1 is 0
-    const auto begin = text.begin() + static_cast<std::ptrdiff_t>(lineStart);
-    return std::regex_search(begin, text.begin() + static_cast<std::ptrdiff_t>(at), kEarlierTry,
-                             std::regex_constants::match_continuous);
+    return IsEarlierTryNote(text.substr(lineStart, at - lineStart));
 }
 
 /// The last statement of the text that is not an earlier try's.
@@ -55,7 +61,7 @@ std::optional<TestedAmount> ReadTestedAmount(const XmlObject& result) {
 
 std::string BinarySize(uint64_t bytes) {
     constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
-    if (bytes < 1024) return std::to_string(bytes) + " bytes";
+    if (bytes < 1024) return Counted(bytes, "byte", "bytes");
     auto size = static_cast<double>(bytes) / 1024;
     size_t unit = 0;
     // Rounded to one decimal, 1023.96 KiB would read 1024.0 KiB.
@@ -72,10 +78,33 @@ std::string Describe(const TestedAmount& amount) {
     std::string asked = BinarySize(amount.asked);
     // Less, though rounding would show the two alike.
     if (tested == asked) {
-        tested = std::to_string(amount.tested) + " bytes";
-        asked = std::to_string(amount.asked) + " bytes";
+        tested = Counted(amount.tested, "byte", "bytes");
+        asked = Counted(amount.asked, "byte", "bytes");
     }
     std::string text = tested + " tested of " + asked + " asked";
     if (!amount.reason.empty()) text += " (" + amount.reason + ")";
     return text;
+}
+
+std::optional<ModulesRead> ReadModulesRead(const XmlObject& result) {
+    ModulesRead modules;
+    for (const XmlObject& child : result.Children()) {
+        if (child.GetTag() != xmldef::output) continue;
+        for (const std::string& line : TextLines(child.GetContent())) {
+            if (line.rfind(kModuleLine, 0) != 0) continue;
+            ++modules.present;
+            if (line.find(kReading) != std::string::npos) {
+                ++modules.read;
+            } else {
+                modules.notRead.push_back(line);
+            }
+        }
+    }
+    if (modules.present == 0) return std::nullopt;
+    return modules;
+}
+
+std::string Describe(const ModulesRead& modules) {
+    const std::string present = Counted(modules.present, "module", "modules") + " read";
+    return modules.read == modules.present ? present : std::to_string(modules.read) + " of " + present;
 }

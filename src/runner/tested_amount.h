@@ -1,10 +1,13 @@
-// How much of the memory a pattern test tested, as its result tells it: "Tested N of M bytes" in
-// its output when it passed, or in its error's description when it got less than it planned.
+// How much of what it was asked to judge a test judged, as its result tells it: a pattern test's
+// "Tested N of M bytes" in its output when it passed, or in its error's description when it got
+// less than it planned; a DIMM temperature run's line for each module, with its reading or why
+// it has none.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/xml.h"
 
@@ -25,3 +28,16 @@ std::string Describe(const TestedAmount& amount);
 
 /// The size in the binary units that quenlar id uses, with one decimal: "512 bytes", "16.0 MiB".
 std::string BinarySize(uint64_t bytes);
+
+struct ModulesRead {
+    size_t read = 0;
+    size_t present = 0;
+    /// The output's lines for the modules not read, which say why.
+    std::vector<std::string> notRead;
+};
+
+/// None when the result's output has no module's line.
+std::optional<ModulesRead> ReadModulesRead(const XmlObject& result);
+
+/// "4 modules read"; with fewer read than present, "1 of 4 modules read".
+std::string Describe(const ModulesRead& modules);

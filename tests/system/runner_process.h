@@ -28,6 +28,11 @@ namespace runner_process {
 namespace fs = std::filesystem;
 
 inline const std::string kRunner = QUENLAR_BIN_DIR "/quenlar";
+/// The frame's minimal component in place of the memory component, for QUENLAR_LIBRARY.
+inline const std::string kMinimalLibrary = "QUENLAR_LIBRARY=" QUENLAR_LIB_DIR "/libquenlar-minimal.so";
+// A pattern test lets the memory settle for 4 seconds before it tests, and sees no cancellation
+// then; this far into that wait its first try is under way.
+constexpr std::chrono::seconds kIntoTheSettling{1};
 
 struct Outcome {
     int status = -1;
@@ -78,8 +83,10 @@ inline std::vector<std::optional<uid_t>> Users() {
     return users;
 }
 
-/// Where the runner's standard output goes.
-enum class Output { file, full, closed };
+/// Where the runner's standard output goes: a file of the working directory, a full disk
+/// (/dev/full), none open at all, a pipe whose reader is the test until CloseOutput, or a pipe
+/// whose reader closed it before the runner started.
+enum class Output { file, full, closed, pipe, unreadPipe };
 
 /// How the runner is started besides its arguments.
 struct Start {
@@ -91,10 +98,11 @@ struct Start {
     /// Standard input stays open after the input, as a terminal's does while nobody types, until
     /// the runner ends.
     bool inputHeldOpen = false;
-    /// A file of the working directory, a full disk (/dev/full), or none open at all.
     Output output = Output::file;
     /// Signals that the runner is started with ignored, as nohup ignores SIGHUP.
     std::vector<int> ignored{};
+    /// A file or device that standard input reads in place of the input.
+    std::string inputPath{};
 };
 
 class RunnerTest : public testing::Test {
@@ -111,6 +119,7 @@ protected:
             waitpid(running, nullptr, 0);
         }
         if (heldInput >= 0) close(heldInput);
+        CloseOutput();
         fs::remove_all(directory);
     }
 
@@ -143,12 +152,18 @@ protected:
 
         int held[2] = {-1, -1};
         if (start.inputHeldOpen && pipe2(held, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+        int piped[2] = {-1, -1};
+        const bool piping = start.output == Output::pipe || start.output == Output::unreadPipe;
+        if (piping && pipe2(piped, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+        if (start.output == Output::unreadPipe) close(std::exchange(piped[0], -1));
+        const char* inputPath = start.inputPath.empty() ? "stdin" : start.inputPath.c_str();
         const pid_t child = fork();
         if (child == 0) {
             // Only what is safe between fork and exec in a threaded process.
             if (chdir(directory.c_str()) != 0) _exit(126);
-            const int in = start.inputHeldOpen ? held[0] : open("stdin", O_RDONLY);
+            const int in = start.inputHeldOpen ? held[0] : open(inputPath, O_RDONLY);
             const int out = start.output == Output::full ? open("/dev/full", O_WRONLY)
+                            : piping                     ? piped[1]
                                                          : open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0666);
             const int err = open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0666);
             if (in < 0 || out < 0 || err < 0) _exit(126);
@@ -158,13 +173,18 @@ protected:
             if (start.output == Output::closed) close(STDOUT_FILENO);
             if (start.user && (setgid(*start.user) != 0 || setuid(*start.user) != 0)) _exit(126);
             // The runner keeps an interrupt ignored that it was started with ignored, as a shell's
-            // background job has Ctrl-C; the tests' signals must reach it however they were started.
-            for (const int interrupt : {SIGINT, SIGTERM, SIGHUP}) signal(interrupt, SIG_DFL);
+            // background job has Ctrl-C; the tests' signals must reach it however they were started,
+            // and a closed pipe as a shell's command meets it.
+            for (const int interrupt : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(interrupt, SIG_DFL);
             for (const int ignored : start.ignored) signal(ignored, SIG_IGN);
             execve(kRunner.c_str(), argv.data(), envp.data());
             _exit(127);
         }
         running = child;
+        if (piping) {
+            close(piped[1]);
+            outputReader = piped[0];
+        }
         if (start.inputHeldOpen) {
             close(held[0]);
             heldInput = held[1];
@@ -174,33 +194,80 @@ protected:
     }
 
     /// True once the running quenlar's standard error holds the text; false when it has not
-    /// within a generous while.
-    bool AwaitError(const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (Contains(ReadFile(directory / "stderr"), text)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+    /// within the limit, a generous while unless given.
+    bool AwaitError(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        return Await("stderr", text, limit);
+    }
+    /// The same for its standard output, when that is a file.
+    bool AwaitOutput(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        return Await("stdout", text, limit);
     }
 
     void Signal(int signal) { kill(running, signal); }
+
+    /// Closes the reading end of Output::pipe, as a reader such as head does once it has read
+    /// what it wants.
+    void CloseOutput() {
+        if (outputReader >= 0) close(std::exchange(outputReader, -1));
+    }
+
+    /// The running quenlar's figure in /proc/PID/status with the key, such as "VmHWM" in
+    /// kilobytes; 0 where there is none.
+    unsigned long long ProcessFigure(const std::string& key) const {
+        std::istringstream status(ReadFile("/proc/" + std::to_string(running) + "/status"));
+        for (std::string name; status >> name;) {
+            unsigned long long figure = 0;
+            if (name == key + ":" && status >> figure) return figure;
+        }
+        return 0;
+    }
 
     /// Waits for the running quenlar to end.
     Outcome Finish() {
         int status = 0;
         waitpid(running, &status, 0);
-        running = -1;
-        if (heldInput >= 0) close(std::exchange(heldInput, -1));
-        Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(directory / "stdout"),
-                        ReadFile(directory / "stderr")};
-        for (const char* file : {"stdin", "stdout", "stderr"}) fs::remove(directory / file);
-        return outcome;
+        return Collect(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
+
+    /// Waits for the running quenlar to end; one that has not within the limit is killed, and
+    /// its status is -1.
+    Outcome FinishWithin(std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = waitpid(running, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (ended == 0) {
+            kill(running, SIGKILL);
+            waitpid(running, nullptr, 0);
+            return Collect(-1);
+        }
+        return Collect(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     }
 
     fs::path directory;
     pid_t running = -1;
     int heldInput = -1;
+    int outputReader = -1;
+
+private:
+    bool Await(const char* file, const std::string& text, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Contains(ReadFile(directory / file), text)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    Outcome Collect(int status) {
+        running = -1;
+        if (heldInput >= 0) close(std::exchange(heldInput, -1));
+        CloseOutput();
+        Outcome outcome{status, ReadFile(directory / "stdout"), ReadFile(directory / "stderr")};
+        for (const char* file : {"stdin", "stdout", "stderr"}) fs::remove(directory / file);
+        return outcome;
+    }
 };
 
 }  // namespace runner_process

@@ -19,15 +19,12 @@
 namespace {
 
 using runner_process::Contains;
+using runner_process::kIntoTheSettling;
+using runner_process::kMinimalLibrary;
 using runner_process::Lines;
 using runner_process::Outcome;
 using runner_process::RunnerLines;
 using runner_process::Start;
-
-const std::string kMinimalLibrary = "QUENLAR_LIBRARY=" QUENLAR_LIB_DIR "/libquenlar-minimal.so";
-// A pattern test lets the memory settle for 4 seconds before it tests; this far into that wait
-// its first try is under way.
-constexpr std::chrono::seconds kIntoTheSettling{1};
 
 /// "NAME  STATE  H:MM:SS", and "  AMOUNT" after it when one is given.
 bool IsResultLine(std::string line, const std::string& name, const std::string& state, const std::string& amount = "") {
@@ -173,15 +170,18 @@ TEST_F(RunCommand, PromptsAreNumberedChoicesAnsweredFromStandardInput) {
     }
 }
 
-TEST_F(RunCommand, APromptWithoutInputGetsNoAnswerAndTheRunGoesOn) {
-    // Two prompts, and input for the first only.
-    const Outcome run = RunMinimal({"minimalTest", "minimalTest", "outcome=prompt"}, "2\n");
+TEST_F(RunCommand, APromptThatStandardInputCannotAnswerCancelsItsTestAndTheRunGoesOn) {
+    // Three prompts, and input for the first only.
+    const Outcome run = RunMinimal({"minimalTest", "minimalTest", "minimalTest", "outcome=prompt"}, "2\n");
+    EXPECT_EQ(run.status, 1);
     const std::vector<std::string> lines = Lines(run.out);
-    ASSERT_EQ(lines.size(), 3u) << run.out;
+    ASSERT_EQ(lines.size(), 4u) << run.out;
     EXPECT_TRUE(IsResultLine(lines[0], "minimalTest", "failed")) << run.out;
-    // The minimal test takes no answer for its first button.
-    EXPECT_TRUE(IsResultLine(lines[2], "minimalTest", "passed")) << run.out;
-    EXPECT_TRUE(Contains(run.err, "quenlar: standard input has no answer, none given")) << run.err;
+    // The minimal test would take no answer for its first button, and pass.
+    EXPECT_TRUE(IsResultLine(lines[2], "minimalTest", "canceled")) << run.out;
+    EXPECT_TRUE(IsResultLine(lines[3], "minimalTest", "canceled")) << run.out;
+    EXPECT_TRUE(Contains(run.err, "quenlar: standard input has no answer, none given; the test is canceled"))
+        << run.err;
 }
 
 TEST_F(RunCommand, CtrlCTerminationAndHangupCancelTheRunningTestAndStartNoOther) {
@@ -224,6 +224,54 @@ TEST_F(RunCommand, CtrlCDuringAPromptGivesNoAnswerAndCancels) {
     EXPECT_TRUE(IsResultLine(Lines(run.out)[0], "minimalTest", "canceled")) << run.out;
 }
 
+/// The LED panel test on the simulated server, whose panel says on the debug output what it shows:
+/// "LED panel at ports 0xC00-0xC03 shows AAAAAAAA ........ ...", an A for each lit LED.
+class LedPanel : public runner_process::RunnerTest {
+protected:
+    static bool Flashed(const std::string& err) {
+        for (const std::string& line : Lines(err)) {
+            const size_t shows = line.find(" shows ");
+            if (shows != std::string::npos && line.find('A', shows) != std::string::npos) return true;
+        }
+        return false;
+    }
+    const std::string mServer = QUENLAR_MACHINES_DIR "/server.xml";
+};
+
+TEST_F(LedPanel, AnOperatorWhoCannotAnswerIsShownNothingAndTheTestIsCanceled) {
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string input;
+        bool interrupted;
+        const char* canceled;
+        int status;
+    } cases[] = {
+        {"standard input at its end", {"run", "ledPanelTest"}, "", false, "ledPanelTest  canceled  ", 1},
+        {"standard input holding the commands",
+         {"send"},
+         "<id/>\n<runTest device=\"memory0\" test=\"ledPanelTest\"/>\n",
+         false,
+         "test=\"ledPanelTest\" percentComplete=\"0\" currentState=\"canceled\"",
+         1},
+        {"Ctrl-C at the first question", {"run", "ledPanelTest"}, "", true, "ledPanelTest  canceled  ", 130},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments{"--machine", mServer, "--debug"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        Launch(arguments, Start{c.input, std::nullopt, {}, c.interrupted});
+        if (c.interrupted) {
+            ASSERT_TRUE(AwaitError("Answer 1 to 1: "));
+            Signal(SIGINT);
+        }
+        const Outcome run = Finish();
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_TRUE(Contains(run.out, c.canceled)) << run.out;
+        EXPECT_FALSE(Flashed(run.err)) << run.err;
+    }
+}
+
 /// quenlar run on a component that replies to every test with the result that the case scripts.
 class ScriptedResult : public runner_process::RunnerTest {
 protected:
@@ -242,6 +290,13 @@ std::string Result(const std::string& state, const std::string& output, const st
            "\" loop=\"0\" recordNum=\"0\" OperationCaption=\"\" testTime=\"0:02:01\"><output>" + output + "</output>" +
            error + "</testResult>";
 }
+
+// A DIMM temperature run that read one module of four.
+const std::string kModulesOneRead =
+    "DIMM = PROC 1 DIMM 1, actual temperature 31 - Bus:Address 00:30&#10;"
+    "DIMM = PROC 1 DIMM 2, no I2C address known&#10;"
+    "DIMM = PROC 2 DIMM 1, no temperature sensor answered&#10;"
+    "DIMM = PROC 2 DIMM 2, not on a board that the driver counts&#10;";
 
 std::string Error(const std::string& title, const std::string& description) {
     return "<error errorCode=\"frontEnd.frontEnd\" key=\"" + title + "\">Device, " + description +
@@ -262,14 +317,19 @@ TEST_F(ScriptedResult, TheResultLineSaysHowMuchWasTestedAndWhatWasAskedWhereThat
          "1073737728 bytes tested of 1073741824 bytes asked (the free memory less 512 MiB)"},
         {Result("failed", "", Error("Memory allocation", "Tested 536870912 of 1073741824 bytes")), "failed",
          "512.0 MiB tested of 1.0 GiB asked"},
-        // What an earlier try met is not what the last one tested.
+        {Result("passed", "Tested 1 of 1 bytes"), "passed", "1 byte tested"},
+        // What an earlier try met is not what the last one tested; the line says which try it was.
         {Result("passed",
                 "Try 1: Memory allocation, Tested 536870912 of 1073741824 bytes&#10;"
                 "Tested 1073741824 of 1073741824 bytes"),
-         "passed", "1.0 GiB tested"},
+         "passed", "1.0 GiB tested  on try 2"},
         {Result("failed", "Try 1: Memory allocation, Tested 536870912 of 1073741824 bytes&#10;",
                 Error("Memory compare mismatch", "Failed address: 0x1000")),
-         "failed", ""},
+         "failed", "on try 2"},
+        // A DIMM temperature run's line for each module.
+        {Result("passed", kModulesOneRead), "passed", "1 of 4 modules read"},
+        {Result("passed", "DIMM = PROC 1 DIMM 1, actual temperature 31 - Bus:Address 00:30&#10;"), "passed",
+         "1 module read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.amount);
@@ -277,6 +337,29 @@ TEST_F(ScriptedResult, TheResultLineSaysHowMuchWasTestedAndWhatWasAskedWhereThat
         EXPECT_EQ(run.status, std::string(c.state) == "passed" ? 0 : 1) << run.err;
         ASSERT_FALSE(run.out.empty()) << run.err;
         EXPECT_TRUE(IsResultLine(Lines(run.out)[0], "scriptedTest", c.state, c.amount)) << run.out;
+    }
+}
+
+TEST_F(ScriptedResult, BelowTheResultLineStandWhatEarlierTriesMetAndTheModulesNotRead) {
+    const struct {
+        std::string result;
+        std::vector<std::string> below;
+    } cases[] = {
+        {Result("passed",
+                "Try 1: Memory allocation, Tested 536870912 of 1073741824 bytes&#10;"
+                "Try 2: Missing Error Description&#10;Tested 1073741824 of 1073741824 bytes"),
+         {"  Try 1: Memory allocation, Tested 536870912 of 1073741824 bytes", "  Try 2: Missing Error Description"}},
+        {Result("passed", kModulesOneRead),
+         {"  DIMM = PROC 1 DIMM 2, no I2C address known", "  DIMM = PROC 2 DIMM 1, no temperature sensor answered",
+          "  DIMM = PROC 2 DIMM 2, not on a board that the driver counts"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.below.front());
+        const Outcome run = RunScripted(c.result);
+        std::vector<std::string> lines = Lines(run.out);
+        ASSERT_FALSE(lines.empty()) << run.err;
+        lines.erase(lines.begin());
+        EXPECT_EQ(lines, c.below) << run.out;
     }
 }
 
@@ -387,6 +470,21 @@ TEST_F(RunOnThisMachine, TerminationCancelsAPatternTest) {
         EXPECT_TRUE(IsResultLine(Lines(run.out)[0], "addressTest", "canceled", c.amount)) << run.out;
         EXPECT_FALSE(Contains(run.err, "Read test")) << run.err;
     }
+}
+
+TEST_F(RunOnThisMachine, AClosedOutputCancelsTheRunningTestAndTheStateIsSaved) {
+    Launch({"--state", "state.bin", "run", "addressTest", "readTest", "endAddress=1G", "chunkSize=32M"},
+           Start{"", std::nullopt, {}, true, runner_process::Output::pipe});
+    ASSERT_TRUE(AwaitError("Address test: 0%"));
+    // As head does once it has read its bytes.
+    CloseOutput();
+    const Outcome run = Finish();
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_TRUE(Contains(run.err, "quenlar: standard output takes no more results, canceling addressTest")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "quenlar: cannot write the results to standard output: Broken pipe")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "Address test: 100%")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "Read test")) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(directory / "state.bin"));
 }
 
 TEST_F(RunOnThisMachine, ASecondCtrlCEndsTheRunnerAtOnce) {

@@ -72,15 +72,18 @@ TEST_F(Runner, SendPrintsEachReplyOnALineAndReportsWhatCouldNotBeSent) {
         "<getDiagVersion/>\0<frobnicate/>\n"s;
     const Outcome sent = Run({"--machine", kServer, "send"}, input);
     EXPECT_EQ(sent.status, 2);
+    // One reply for each line but the blank one, in the lines' order.
     const std::vector<std::string> replies = Lines(sent.out);
-    ASSERT_EQ(replies.size(), 4u) << sent.out;
+    ASSERT_EQ(replies.size(), 6u) << sent.out;
     EXPECT_EQ(replies[0], "<diagVersion>8.5.0.3625A (x86_64)</diagVersion>");
     EXPECT_TRUE(Contains(replies[1], "key=\"Invalid Command\"")) << replies[1];
-    EXPECT_EQ(replies[2].rfind("<idResult>", 0), 0u) << replies[2];
+    EXPECT_EQ(replies[2], "<error key=\"Invalid XML\">line 1, column 1: syntax error</error>");
+    EXPECT_EQ(replies[3].rfind("<idResult>", 0), 0u) << replies[3];
     EXPECT_TRUE(
-        Contains(replies[3], "<output>DIMM = PROC 1 DIMM 1, actual temperature 31 - Bus:Address 00:30&#10;DIMM "))
-        << replies[3];
-    EXPECT_TRUE(Contains(replies[3], "</testResult>")) << replies[3];
+        Contains(replies[4], "<output>DIMM = PROC 1 DIMM 1, actual temperature 31 - Bus:Address 00:30&#10;DIMM "))
+        << replies[4];
+    EXPECT_TRUE(Contains(replies[4], "</testResult>")) << replies[4];
+    EXPECT_EQ(replies[5], "<error key=\"Command not sent\">The line holds a NUL byte</error>");
     const std::vector<std::string> errors = Lines(sent.err);
     ASSERT_EQ(errors.size(), 2u) << sent.err;
     EXPECT_EQ(errors[0].rfind("quenlar: line 4: ", 0), 0u) << sent.err;
@@ -90,25 +93,32 @@ TEST_F(Runner, SendPrintsEachReplyOnALineAndReportsWhatCouldNotBeSent) {
 }
 
 TEST_F(Runner, ResultsThatCannotBeWrittenAreAnError) {
+    using runner_process::Output;
     const struct {
         std::vector<std::string> arguments;
-        runner_process::Output output;
+        Output output;
         const char* says;
     } cases[] = {
-        {{"--xml", "id"}, runner_process::Output::full, ": No space left on device"},
-        {{"id"}, runner_process::Output::full, ""},
-        {{"--xml", "id"}, runner_process::Output::closed, ""},
-        {{"send"}, runner_process::Output::closed, ""},
+        {{"--xml", "id"}, Output::full, ": No space left on device"},
+        // The tables are written out at the end, where the reason used to be lost.
+        {{"id"}, Output::full, ": No space left on device"},
+        {{"--xml", "id"}, Output::closed, ": Bad file descriptor"},
+        {{"send"}, Output::closed, ": Bad file descriptor"},
+        // A pipe that nobody reads, as once head has read its bytes.
+        {{"id"}, Output::unreadPipe, ": Broken pipe"},
+        {{"send"}, Output::unreadPipe, ": Broken pipe"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments.front() +
-                     (c.output == runner_process::Output::full ? " into a full disk" : " closed"));
-        std::vector<std::string> arguments{"--machine", kServer};
+        SCOPED_TRACE(c.arguments.back() + " into output " + std::to_string(static_cast<int>(c.output)));
+        std::vector<std::string> arguments{"--machine", kServer, "--state", "state.bin"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         const Outcome outcome = Run(arguments, Start{"<getDiagVersion/>\n", std::nullopt, {}, false, c.output});
         EXPECT_EQ(outcome.status, 2);
         EXPECT_TRUE(Contains(outcome.err, std::string("quenlar: cannot write the results to standard output") + c.says))
             << outcome.err;
+        // The component is let go as ever, and saved.
+        EXPECT_TRUE(fs::exists(directory / "state.bin"));
+        fs::remove(directory / "state.bin");
     }
     // Nothing to write is no failure.
     EXPECT_EQ(Run({"send"}, Start{"", std::nullopt, {}, false, runner_process::Output::closed}).status, 0);
@@ -174,7 +184,8 @@ TEST_F(Runner, HelpListsEachCommandWithAnExample) {
     const Outcome help = Run({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* line : {"  id ", "  catalog ", "  run ", "  send ", "--machine FILE", "--state FILE",
-                             "quenlar catalog", "quenlar run addressTest endAddress=64M"})
+                             "quenlar catalog", "quenlar run addressTest endAddress=64M",
+                             "Exit status, of run and send alike: 0 all passed, 1 a test ran and did not pass"})
         EXPECT_TRUE(Contains(help.out, line)) << line << "\n" << help.out;
 }
 
