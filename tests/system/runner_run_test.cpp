@@ -349,7 +349,7 @@ TEST_F(RunOnThisMachine, AValueThatTheTestsDoNotTakeIsAUsageErrorAndNoTestRuns) 
         SCOPED_TRACE(user ? "as an ordinary user" : "as the test's user");
         for (const auto& c : cases) {
             SCOPED_TRACE(c.settings.front());
-            // No test named: the six pattern tests.
+            // No test named: the pattern tests on offer.
             std::vector<std::string> arguments{"run"};
             arguments.insert(arguments.end(), c.settings.begin(), c.settings.end());
             const Outcome run = Run(arguments, Start{"", user, {}});
@@ -374,7 +374,7 @@ TEST_F(RunOnThisMachine, TerminationCancelsAPatternTest) {
     } cases[] = {{"endAddress=64M", "chunkSize=64M", "64.0 MiB tested"}, {"endAddress=1G", "chunkSize=32M", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.range);
-        Launch({"run", "addressTest", "readTest", c.range, c.chunk}, Start{"", std::nullopt, {}, true});
+        Launch({"run", "addressTest", "marchTest", c.range, c.chunk}, Start{"", std::nullopt, {}, true});
         ASSERT_TRUE(AwaitError("Address test: 0%"));
         std::this_thread::sleep_for(kIntoTheSettling);
         Signal(SIGTERM);
@@ -383,7 +383,7 @@ TEST_F(RunOnThisMachine, TerminationCancelsAPatternTest) {
         // Canceled, with no error after it, and no further test.
         ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
         EXPECT_TRUE(IsResultLine(Lines(run.out)[0], "addressTest", "canceled", c.amount)) << run.out;
-        EXPECT_FALSE(Contains(run.err, "Read test")) << run.err;
+        EXPECT_FALSE(Contains(run.err, "March test")) << run.err;
     }
 }
 
