@@ -317,6 +317,28 @@ TEST_F(RunOnThisMachine, APatternTestPassesOnThisMachinesMemoryAndSaysHowMuchItT
     EXPECT_TRUE(Contains(run.err, "Address test: 100%")) << run.err;
 }
 
+// The read test compares nothing, and is on offer only where the machine logs memory errors: a
+// server whose firmware reports them, and not a desktop whose firmware and chipset report none.
+TEST_F(RunOnThisMachine, WithoutATestNamedRunsThePatternTestsOnOffer) {
+    const struct {
+        const char* machine;
+        std::vector<std::string> tests;
+    } cases[] = {
+        {"server.xml", {"addressTest", "randomAddressTest", "readTest", "marchTest", "noiseTest", "walkTest"}},
+        {"spd-over-i2c.xml", {"addressTest", "randomAddressTest", "marchTest", "noiseTest", "walkTest"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.machine);
+        const Outcome run =
+            Run({"--machine", std::string(QUENLAR_MACHINES_DIR "/") + c.machine, "run", "endAddress=4M"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), c.tests.size()) << run.out;
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_TRUE(IsResultLine(lines[i], c.tests[i], "passed", "4.0 MiB tested")) << lines[i];
+    }
+}
+
 TEST_F(RunOnThisMachine, AValueThatTheTestsDoNotTakeIsAUsageErrorAndNoTestRuns) {
     const struct {
         std::vector<std::string> settings;
