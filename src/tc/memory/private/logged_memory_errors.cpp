@@ -8,7 +8,6 @@
 #include "memory/private/mem_ecc.h"
 
 std::string LoggedMemoryError::Title() const {
-    // The corrected error's title is a name that hosts look for, and is not translated.
     return uncorrected ? Translate("Uncorrectable ECC error") : "Error correction code";
 }
 
