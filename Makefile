@@ -4,8 +4,8 @@
 BUILD_PACKAGES := g++ cmake make libexpat1-dev libcli11-dev
 TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev clang-format
 JOBS ?= $(shell nproc)
-# What make run passes to quenlar run: by default the six pattern tests over 1 GiB of the free
-# memory (the tested range starts at 0).
+# What make run passes to quenlar run: by default the pattern tests on offer over 1 GiB of the
+# free memory (the tested range starts at 0).
 ARGS ?= endAddress=1G
 
 .PHONY: all setup setup-tests build test run bench clean

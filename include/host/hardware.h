@@ -79,8 +79,21 @@ struct _CORRECTED_MEMORY_INFO {
     int32_t dimm;
     unsigned char reserved[56];
 };
-/// True after the firmware corrected a memory error, whose board and DIMM it fills in.
+/// True after the firmware corrected a memory error, whose board and DIMM it fills in: the first
+/// place among the error counts that counted a corrected error.
 bool dvmWasMemoryCorrected(_CORRECTED_MEMORY_INFO* info);
+/// The memory errors that the firmware or the kernel has counted in one place since its counts
+/// began: a module, or a whole board (DIMM 99), whose count holds its modules' and the errors
+/// that it could not place in a module.
+struct MemoryErrorCount {
+    int32_t board;
+    int32_t dimm;
+    uint64_t corrected;
+    uint64_t uncorrected;
+};
+/// True where the machine keeps counts of memory errors, which counts then holds, a board's
+/// modules before the board; false where it keeps none, and no error it logs can be seen.
+bool dvmGetMemoryErrorCounts(std::vector<MemoryErrorCount>& counts);
 bool dvmVornGetEccThreshold(unsigned int* threshold);
 void dvmVornSetEccThreshold(unsigned int threshold);
 

@@ -49,14 +49,34 @@ std::string NameList(const std::vector<std::string>& names) {
     return list.empty() ? "none" : list;
 }
 
-const OfferedTest& Find(const std::vector<OfferedTest>& offer, const std::string& name) {
+/// The test of that name on offer; null when none is.
+const OfferedTest* Offered(const std::vector<OfferedTest>& offer, const std::string& name) {
     const auto found = std::find_if(offer.begin(), offer.end(),
                                     [&](const OfferedTest& offered) { return Name(*offered.test) == name; });
-    if (found != offer.end()) return *found;
+    return found == offer.end() ? nullptr : &*found;
+}
+
+std::string OfferedNames(const std::vector<OfferedTest>& offer) {
     std::vector<std::string> names;
     names.reserve(offer.size());
     for (const OfferedTest& offered : offer) names.push_back(Name(*offered.test));
-    throw RunnerError("the component offers no test " + name + "; it offers " + NameList(names));
+    return NameList(names);
+}
+
+const OfferedTest& Find(const std::vector<OfferedTest>& offer, const std::string& name) {
+    if (const OfferedTest* found = Offered(offer, name)) return *found;
+    throw RunnerError("the component offers no test " + name + "; it offers " + OfferedNames(offer));
+}
+
+// A machine offers the read test only where it can see the errors that reading provokes.
+std::vector<const OfferedTest*> PatternTestsOnOffer(const std::vector<OfferedTest>& offer) {
+    std::vector<const OfferedTest*> tests;
+    for (const char* name : kPatternTests)
+        if (const OfferedTest* offered = Offered(offer, name)) tests.push_back(offered);
+    if (!tests.empty()) return tests;
+    throw RunnerError("the component offers none of the pattern tests " +
+                      NameList({std::begin(kPatternTests), std::end(kPatternTests)}) + "; it offers " +
+                      OfferedNames(offer));
 }
 
 void CheckSettings(const RunRequest& request, const std::vector<const OfferedTest*>& tests) {
@@ -140,14 +160,13 @@ RunRequest ReadRunRequest(const std::vector<std::string>& operands) {
         if (repeated) throw RunnerError(name + " is set twice");
         request.settings.emplace_back(std::move(name), std::move(value));
     }
-    if (request.tests.empty()) request.tests.assign(std::begin(kPatternTests), std::end(kPatternTests));
     return request;
 }
 
 std::vector<PlannedTest> PlanRuns(const RunRequest& request, const XmlObject& identification) {
     const std::vector<OfferedTest> offer = Offer(identification);
     std::vector<const OfferedTest*> tests;
-    tests.reserve(request.tests.size());
+    if (request.tests.empty()) tests = PatternTestsOnOffer(offer);
     for (const std::string& name : request.tests) tests.push_back(&Find(offer, name));
     CheckSettings(request, tests);
 

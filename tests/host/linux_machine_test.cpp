@@ -266,6 +266,38 @@ TEST_F(LinuxMachine, CorrectedErrorNamesTheFirstControllerAndModuleThatEdacCount
     }
 }
 
+// Each module's counts and then its controller's, which hold the modules' and those that no
+// module holds; without a memory controller there are no counts at all.
+TEST_F(LinuxMachine, ErrorCountsAreEdacsCorrectedAndUncorrectedCountsOfEachModuleAndController) {
+    const char* const edac = "sys/devices/system/edac/mc/";
+    std::vector<MemoryErrorCount> counts;
+    EXPECT_FALSE(dvmGetMemoryErrorCounts(counts));
+    root.Write(edac + std::string("power/control"), "auto\n");
+    EXPECT_FALSE(dvmGetMemoryErrorCounts(counts));
+
+    for (const auto& [file, count] : std::vector<std::pair<const char*, const char*>>{
+             {"mc0/ce_count", "7\n"},
+             {"mc0/ue_count", "3\n"},
+             {"mc0/dimm1/dimm_ce_count", "5\n"},
+             {"mc0/dimm1/dimm_ue_count", "2\n"},
+             {"mc0/dimm0/dimm_ce_count", "0\n"},  // no uncorrected count: the driver counts none
+             {"mc1/ce_count", "0\n"},
+             {"mc1/ue_count", "1\n"},
+         })
+        root.Write(edac + std::string(file), count);
+    ASSERT_TRUE(dvmGetMemoryErrorCounts(counts));
+    const std::vector<std::vector<uint64_t>> expected = {
+        {0, 1, 0, 0}, {0, 2, 5, 2}, {0, 99, 7, 3}, {1, 99, 0, 1}};  // board, DIMM, corrected, uncorrected
+    ASSERT_EQ(counts.size(), expected.size());
+    for (size_t i = 0; i < counts.size(); ++i) {
+        const MemoryErrorCount& c = counts[i];
+        EXPECT_EQ((std::vector<uint64_t>{static_cast<uint64_t>(c.board), static_cast<uint64_t>(c.dimm), c.corrected,
+                                         c.uncorrected}),
+                  expected[i])
+            << i;
+    }
+}
+
 TEST_F(LinuxMachine, WithoutAnIpmiDeviceNothingAnswers) {
     EXPECT_FALSE(dvmIsIpmiAvailable());
     uint8_t none = 0;

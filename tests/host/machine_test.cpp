@@ -214,7 +214,7 @@ public:
         return static_cast<uint32_t>(bus << 24 | device << 16 | function << 12 | offset << 4 | width);
     }
 
-    std::optional<host::CorrectedError> CorrectedMemoryError() override { return corrected; }
+    std::optional<std::vector<MemoryErrorCount>> MemoryErrorCounts() override { return errorCounts; }
     bool ReadResMemRecord(ResMemRecord kind, int cartridge, int dimm, std::vector<uint8_t>& out) override {
         asked = {kind, cartridge, dimm};
         out = record;
@@ -257,7 +257,7 @@ public:
     std::optional<uint16_t> id;
     std::optional<std::string> product;
     int pciAccesses = 0;
-    std::optional<host::CorrectedError> corrected;
+    std::optional<std::vector<MemoryErrorCount>> errorCounts;
     std::vector<uint8_t> record;
     std::tuple<ResMemRecord, int, int> asked{};
     std::tuple<int, int, int, int> spdWrite{};
@@ -406,11 +406,21 @@ TEST_F(HardwareFunctions, BoardControllerIsThereOnlyWhenTheMachineHasOne) {
 
 TEST_F(HardwareFunctions, MemoryReportsFillTheCallersRecords) {
     _CORRECTED_MEMORY_INFO info{};
+    std::vector<MemoryErrorCount> counts;
     EXPECT_FALSE(dvmWasMemoryCorrected(&info));
-    machine.corrected = host::CorrectedError{2, 7};
+    EXPECT_FALSE(dvmGetMemoryErrorCounts(counts));
+    machine.errorCounts = std::vector<MemoryErrorCount>{};
+    EXPECT_FALSE(dvmWasMemoryCorrected(&info));
+    EXPECT_TRUE(dvmGetMemoryErrorCounts(counts));
+    EXPECT_TRUE(counts.empty());
+    // The first place that corrected an error, past one that counted only uncorrected errors.
+    machine.errorCounts = std::vector<MemoryErrorCount>{{1, 1, 0, 4}, {2, 7, 3, 0}, {2, 99, 3, 0}};
     ASSERT_TRUE(dvmWasMemoryCorrected(&info));
     EXPECT_EQ(info.board, 2);
     EXPECT_EQ(info.dimm, 7);
+    ASSERT_TRUE(dvmGetMemoryErrorCounts(counts));
+    ASSERT_EQ(counts.size(), 3u);
+    EXPECT_EQ(counts[0].uncorrected, 4u);
 
     unsigned int threshold = 99;
     EXPECT_FALSE(dvmVornGetEccThreshold(&threshold));

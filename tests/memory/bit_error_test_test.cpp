@@ -5,8 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <regex>
+#include <string>
 #include <utility>
 
 #include "memory/support/dimm_bench.h"
@@ -21,6 +25,7 @@ using Image = std::array<uint8_t, 256>;
 
 constexpr uint8_t kDdr2 = 8, kFbDimm = 9, kDdr3 = 11;
 constexpr char kBitError[] = "Single or Multiple bit error occurs";
+constexpr char kNoErrorLog[] = "No DIMM SPD error log could be read";
 
 /// Where an image keeps its error log: the signature and the two status bytes.
 struct LogPlace {
@@ -58,32 +63,34 @@ TEST_F(BitErrorTestRun, FailsWhenEitherStatusOfADimmsOwnLogRecordsAnError) {
     const struct {
         const char* what;
         Image image;
-        bool fails;
+        const char* title;  // nullptr: passed
     } cases[] = {
-        {"clear statuses", WithLog(SpdImage(kDdr2), kDdr2Place, 0x00, 0x00), false},
-        {"erased statuses", WithLog(SpdImage(kDdr2), kDdr2Place, 0xFF, 0xFF), false},
-        {"statuses with their low three bits set", WithLog(SpdImage(kDdr2), kDdr2Place, 0x0F, 0x07), false},
-        {"a single-bit error alone", WithLog(SpdImage(kDdr2), kDdr2Place, 0x01, 0x00), true},
-        {"a multi-bit error alone", WithLog(SpdImage(kDdr2), kDdr2Place, 0x00, 0x06), true},
-        {"statuses without a log", SpdImage(kDdr2, {{177, 0x01}, {178, 0x01}}), false},
-        {"a DDR3 log in the fully buffered place", WithLog(SpdImage(kDdr3), kFullyBufferedPlace, 0x00, 0x03), true},
-        {"an FB-DIMM log", WithLog(SpdImage(kFbDimm), kFullyBufferedPlace, 0x02, 0xFF), true},
+        {"clear statuses", WithLog(SpdImage(kDdr2), kDdr2Place, 0x00, 0x00), nullptr},
+        {"erased statuses", WithLog(SpdImage(kDdr2), kDdr2Place, 0xFF, 0xFF), nullptr},
+        {"statuses with their low three bits set", WithLog(SpdImage(kDdr2), kDdr2Place, 0x0F, 0x07), nullptr},
+        {"a single-bit error alone", WithLog(SpdImage(kDdr2), kDdr2Place, 0x01, 0x00), kBitError},
+        {"a multi-bit error alone", WithLog(SpdImage(kDdr2), kDdr2Place, 0x00, 0x06), kBitError},
+        // Without the log's signature the bytes are whatever the module's maker left in them.
+        {"statuses without a log", SpdImage(kDdr2, {{177, 0x01}, {178, 0x01}}), kNoErrorLog},
+        {"a DDR3 log in the fully buffered place", WithLog(SpdImage(kDdr3), kFullyBufferedPlace, 0x00, 0x03),
+         kBitError},
+        {"an FB-DIMM log", WithLog(SpdImage(kFbDimm), kFullyBufferedPlace, 0x02, 0xFF), kBitError},
         {"a DDR2 module with its log in the fully buffered place",
-         WithLog(SpdImage(kDdr2), kFullyBufferedPlace, 0x00, 0x01), true},
+         WithLog(SpdImage(kDdr2), kFullyBufferedPlace, 0x00, 0x01), kBitError},
         // Each layout reads its own place only.
         {"a DDR3 module with errors in the DDR2 place",
-         WithLog(WithLog(SpdImage(kDdr3), kDdr2Place, 0x01, 0x01), kFullyBufferedPlace, 0x00, 0x00), false},
+         WithLog(WithLog(SpdImage(kDdr3), kDdr2Place, 0x01, 0x01), kFullyBufferedPlace, 0x00, 0x00), nullptr},
         {"a DDR2 module with errors in the fully buffered place only",
-         WithLog(SpdImage(kDdr2, {{218, 0x01}, {219, 0x01}}), kDdr2Place, 0x00, 0x00), false},
+         WithLog(SpdImage(kDdr2, {{218, 0x01}, {219, 0x01}}), kDdr2Place, 0x00, 0x00), nullptr},
     };
     AddRecord(1, 2);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         machine.SetDriverDimm(1, 2, c.image);
         const Outcome outcome = Run("BitErrorTest");
-        EXPECT_EQ(outcome.state, c.fails ? "failed" : "passed");
-        EXPECT_EQ(outcome.errorTitle, c.fails ? kBitError : "");
-        if (c.fails) {
+        EXPECT_EQ(outcome.state, c.title != nullptr ? "failed" : "passed");
+        EXPECT_EQ(outcome.errorTitle, c.title != nullptr ? c.title : "");
+        if (c.title == kBitError) {
             EXPECT_THAT(outcome.errorDescription, HasSubstr("Board: 1, DIMM: 2"));
         }
     }
@@ -127,6 +134,26 @@ TEST_F(BitErrorTestOnTheServer, FailsWhenNoModuleCouldBeRead) {
     DescribeWhole(dimm_bench::ServerDescription());
     TotalMemoryDevice& whole = Identify();
     EXPECT_EQ(Run(*whole.FindTest("BitErrorTest")).output, "DIMMs read: 4, Error logs: 4");
+}
+
+// Each module's status bytes are there, some of them recording errors, but no module keeps the
+// log that would make them mean anything.
+TEST_F(BitErrorTestOnTheServer, FailsWhenNoModuleKeepsAnErrorLog) {
+    const std::filesystem::path machines = QUENLAR_MACHINES_DIR;
+    std::filesystem::create_directory(directory / "spd");
+    for (const auto& entry : std::filesystem::directory_iterator(machines / "spd")) {
+        if (entry.path().extension() != ".spd") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        for (const LogPlace& place : {kDdr2Place, kFullyBufferedPlace}) image.replace(place.signature, 3, 3, '\0');
+        std::ofstream(directory / "spd" / entry.path().filename(), std::ios::binary) << image;
+    }
+    std::filesystem::copy_file(machines / "faulty-server.xml", directory / "faulty-server.xml");
+    Load(directory / "faulty-server.xml");
+    const Outcome outcome = Run(*Identify().FindTest("BitErrorTest"));
+    EXPECT_EQ(outcome.state, "failed");
+    EXPECT_EQ(outcome.errorTitle, kNoErrorLog);
+    EXPECT_EQ(outcome.output, "DIMMs read: 4, Error logs: 0");
 }
 
 TEST_F(BitErrorTestRun, IsACompleteTestThatHoldsItsDevice) {

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <string>
 #include <vector>
 
 #include "memory/support/logged_error_bench.h"
@@ -20,6 +20,7 @@ constexpr uint64_t kGiB = uint64_t{1024} * 1024;  // in kilobytes, the records' 
 constexpr uint32_t kInSecondDimm = 0x60000000;    // 1.5 GiB: board 1, DIMM 2
 
 constexpr char kEcc[] = "Error correction code";
+constexpr char kUncorrectedEcc[] = "Uncorrectable ECC error";
 constexpr char kCorrectable[] = "Correctable ECC Events occurred in SEL log";
 constexpr char kUncorrectable[] = "Uncorrectable ECC Events occurred in SEL log";
 constexpr char kLimitReached[] = "Correctable ECC Events logging limit reached in SEL log";
@@ -34,39 +35,74 @@ protected:
 };
 
 TEST_F(EccTestRun, TheFirmwareAndThenTheChipsetNameTheDimm) {
+    using Counts = std::vector<MemoryErrorCount>;
     const struct {
         const char* what;
-        std::optional<host::CorrectedError> firmware;
-        bool contradicted;     // the reported DIMM's SPD error log exists and records nothing
-        bool chipset;          // the host bridge logged an error in board 1, DIMM 2
-        const char* location;  // nullptr: passed
+        Counts firmware;    // the firmware's counts, board, DIMM, corrected and uncorrected
+        bool contradicted;  // board 1, DIMM 1's SPD error log exists and records nothing
+        bool chipset;       // the host bridge logged an error in board 1, DIMM 2
+        const char* title;  // nullptr: passed
+        const char* location;
     } cases[] = {
-        {"nothing", {}, false, false, nullptr},
-        {"the firmware", host::CorrectedError{1, 1}, false, false, "Board: 1, DIMM: 1"},
-        {"the firmware before the chipset", host::CorrectedError{1, 1}, false, true, "Board: 1, DIMM: 1"},
-        {"the chipset", {}, false, true, "Board: 1, DIMM: 2"},
-        {"the chipset when the DIMM contradicts the firmware", host::CorrectedError{1, 1}, true, true,
-         "Board: 1, DIMM: 2"},
-        {"nothing when the DIMM contradicts the firmware", host::CorrectedError{1, 1}, true, false, nullptr},
+        {"nothing", {}, false, false, nullptr, nullptr},
+        {"nothing counted", {{1, 1, 0, 0}, {1, 99, 0, 0}}, false, false, nullptr, nullptr},
+        {"the firmware", {{1, 1, 1, 0}}, false, false, kEcc, "Board: 1, DIMM: 1"},
+        {"the firmware before the chipset", {{1, 1, 1, 0}}, false, true, kEcc, "Board: 1, DIMM: 1"},
+        {"the chipset", {}, false, true, kEcc, "Board: 1, DIMM: 2"},
+        {"the chipset when the DIMM contradicts the firmware", {{1, 1, 1, 0}}, true, true, kEcc, "Board: 1, DIMM: 2"},
+        {"nothing when the DIMM contradicts the firmware", {{1, 1, 1, 0}}, true, false, nullptr, nullptr},
+        // An uncorrected error outweighs a corrected one counted before it, and no log sets it aside.
+        {"an uncorrected error", {{1, 1, 4, 0}, {1, 2, 0, 1}}, false, true, kUncorrectedEcc, "Board: 1, DIMM: 2"},
+        {"an uncorrected error that the DIMM's log does not hold",
+         {{1, 1, 0, 2}},
+         true,
+         false,
+         kUncorrectedEcc,
+         "Board: 1, DIMM: 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        machine.corrected = c.firmware;
+        machine.errorCounts = c.firmware;
         machine.spd.clear();
         if (c.contradicted) machine.SetSpdErrorLog(1, 1, 0x00, 0xFF);
         machine.ForgetEccLog();
         if (c.chipset) machine.LogEccErrorAt(kInSecondDimm);
 
         const Outcome outcome = Run("eccTest");
-        EXPECT_EQ(outcome.state, c.location != nullptr ? "failed" : "passed");
-        EXPECT_EQ(outcome.errorTitle, c.location != nullptr ? kEcc : "");
+        EXPECT_EQ(outcome.state, c.title != nullptr ? "failed" : "passed");
+        EXPECT_EQ(outcome.errorTitle, c.title != nullptr ? c.title : "");
         if (c.location != nullptr) {
             EXPECT_THAT(outcome.errorDescription, HasSubstr(c.location));
         }
         // Only the decoder clears the controller's log: after the firmware's report it is not read.
         if (c.chipset) {
-            EXPECT_EQ(machine.EccErrorLogged(), c.firmware && !c.contradicted);
+            EXPECT_EQ(machine.EccErrorLogged(), !c.firmware.empty() && !c.contradicted);
         }
+    }
+}
+
+// Finding no error says something only where an error could have been found.
+TEST_F(EccTestRun, FailsWhereNoSourceOfLoggedErrorsCouldBeRead) {
+    const struct {
+        const char* what;
+        bool firmwareCounts, hostBridge, managementController;
+        const char* state;
+    } cases[] = {
+        {"none", false, false, false, "failed"},
+        {"the firmware's counts", true, false, false, "passed"},
+        {"a memory controller that the decoder knows", false, true, false, "passed"},
+        {"a system event log", false, false, true, "passed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        machine.errorCounts.reset();
+        if (c.firmwareCounts) machine.errorCounts.emplace();
+        machine.ForgetEccLog();
+        if (c.hostBridge) machine.InstallHostBridge();
+        machine.ipmi = c.managementController;
+        const Outcome outcome = Run("eccTest");
+        EXPECT_EQ(outcome.state, c.state);
+        EXPECT_EQ(outcome.errorTitle, std::string(c.state) == "failed" ? "No ECC error source could be read" : "");
     }
 }
 
@@ -109,7 +145,7 @@ TEST_F(EccTestRun, TheEventLogIsAskedLastAndOnlyWithAManagementController) {
     EXPECT_EQ(Run("eccTest").state, "passed");  // no controller: the log is not read
 
     machine.ipmi = true;
-    machine.corrected = host::CorrectedError{1, 1};
+    machine.errorCounts = {{{1, 1, 1, 0}}};
     EXPECT_EQ(Run("eccTest").errorTitle, kEcc);
     machine.SetSpdErrorLog(1, 1, 0x00, 0x00);  // the DIMM contradicts the firmware
     EXPECT_EQ(Run("eccTest").errorTitle, kCorrectable);

@@ -26,6 +26,9 @@ using testing::StartsWith;
 
 class Driver : public driver_bench::Bench {};
 
+constexpr char kEcc[] = "Error correction code";
+constexpr char kUncorrectedEcc[] = "Uncorrectable ECC error";
+
 /// The attributes of the test's parameter of that name in its description.
 XmlObject Parameter(const MemoryTestFramework& test, const std::string& name) {
     const XmlObject description(test.GetXmlString());
@@ -237,30 +240,65 @@ TEST_F(Driver, RefusesARangeWithoutAWholeWordBeforeAllocating) {
     }
 }
 
-// The firmware's board and DIMM win; the controller's log is asked only when the firmware has
-// nothing, or reported a DIMM whose own error log shows nothing.
+// Only what the firmware counted during the run fails it, and its board and DIMM win; the
+// controller's log is asked only when the counts hold nothing, or name a DIMM whose own error
+// log shows nothing.
 TEST_F(Driver, FailsOnAnEccErrorLoggedDuringTheRun) {
+    using Counts = std::vector<MemoryErrorCount>;
+    const Counts once{{1, 3, 1, 0}, {1, 99, 1, 0}};
     const struct {
         const char* name;
-        std::optional<host::CorrectedError> firmware;
+        Counts before, during;  // the firmware's counts as the run starts, and once it has begun
         bool cleanSpdLog;
         std::optional<uint32_t> controllerAddress;
-        const char* expected;  // null: the run passes
+        const char* title;  // null: the run passes
+        const char* expected;
     } cases[] = {
-        {"nothing logged", std::nullopt, false, std::nullopt, nullptr},
-        {"firmware", host::CorrectedError{1, 3}, false, std::nullopt, "Board 1 - DIMM 3"},
-        {"firmware, a DIMM without a record", host::CorrectedError{5, 7}, false, std::nullopt, "Board 5 - DIMM 7"},
-        {"controller", std::nullopt, false, 0x00801000, "Board 2 - DIMM 4"},
-        {"controller, no record holds it", std::nullopt, false, 0x40000000, "Board 0 - DIMM 99"},
-        {"both", host::CorrectedError{1, 3}, false, 0x00801000, "Board 1 - DIMM 3"},
-        {"firmware's DIMM log clean", host::CorrectedError{1, 3}, true, 0x00801000, "Board 2 - DIMM 4"},
-        {"firmware's DIMM log clean, controller silent", host::CorrectedError{1, 3}, true, std::nullopt, nullptr},
+        {"nothing logged", {}, {}, false, std::nullopt, nullptr, nullptr},
+        {"firmware", {}, once, false, std::nullopt, kEcc, "Board 1 - DIMM 3"},
+        {"firmware, a DIMM without a record", {}, {{5, 7, 2, 0}}, false, std::nullopt, kEcc, "Board 5 - DIMM 7"},
+        // Counted before the run, however long ago: the ECC test's to report, not this run's.
+        {"firmware, before the run", once, once, false, std::nullopt, nullptr, nullptr},
+        {"firmware, before and again during the run",
+         once,
+         {{1, 3, 2, 0}, {1, 99, 2, 0}},
+         false,
+         std::nullopt,
+         kEcc,
+         "Board 1 - DIMM 3"},
+        {"firmware, only the board's count rose",
+         once,
+         {{1, 3, 1, 0}, {1, 99, 2, 0}},
+         false,
+         std::nullopt,
+         kEcc,
+         "Board 1 - DIMM 99"},
+        {"firmware, counts reset and counted anew",
+         {{1, 3, 9, 0}},
+         {{1, 3, 1, 0}},
+         false,
+         std::nullopt,
+         kEcc,
+         "Board 1 - DIMM 3"},
+        {"firmware, uncorrected",
+         {},
+         {{1, 3, 1, 0}, {1, 4, 0, 1}},
+         false,
+         std::nullopt,
+         kUncorrectedEcc,
+         "Board 1 - DIMM 4"},
+        {"controller", {}, {}, false, 0x00801000, kEcc, "Board 2 - DIMM 4"},
+        {"controller, no record holds it", {}, {}, false, 0x40000000, kEcc, "Board 0 - DIMM 99"},
+        {"both", {}, once, false, 0x00801000, kEcc, "Board 1 - DIMM 3"},
+        {"firmware's DIMM log clean", {}, once, true, 0x00801000, kEcc, "Board 2 - DIMM 4"},
+        {"firmware's DIMM log clean, controller silent", {}, once, true, std::nullopt, nullptr, nullptr},
     };
     MemDevice& record = AddRecord("Bank 2", "DIMM 4", uint64_t{8} * 1024, uint64_t{16} * 1024);  // 8 MiB to 16 MiB
     record.bankNumber = 2;
     record.moduleNumber = 4;
     for (const auto& each : cases) {
-        machine.corrected = each.firmware;
+        machine.errorCounts = each.before;
+        machine.onSleep = [&] { machine.errorCounts = each.during; };  // the settling wait, in the run
         machine.spd.clear();
         if (each.cleanSpdLog) {
             // A DDR2 error log: its signature, and both status bytes clear.
@@ -270,11 +308,44 @@ TEST_F(Driver, FailsOnAnEccErrorLoggedDuringTheRun) {
         machine.ForgetEccLog();
         if (each.controllerAddress) machine.LogEccErrorAt(*each.controllerAddress);
         const Outcome outcome = Run("endAddress='2M' chunkSize='1M'");
-        if (each.expected == nullptr) {
+        if (each.title == nullptr) {
             EXPECT_EQ(outcome.State(), xmldef::passed) << each.name;
         } else {
-            EXPECT_EQ(outcome.ErrorTitle(), "Error correction code") << each.name;
+            EXPECT_EQ(outcome.ErrorTitle(), each.title) << each.name;
             EXPECT_THAT(outcome.ErrorText(), HasSubstr(each.expected)) << each.name;
+        }
+    }
+}
+
+// The read test compares nothing: where neither the counts at both ends of the run nor a known
+// controller could be read, it has judged nothing. The other pattern tests judge by what they
+// compared.
+TEST_F(Driver, ReadTestFailsWhereNoMemoryErrorCouldBeSeen) {
+    const struct {
+        const char* name;
+        bool countsAtStart, countsAtEnd, controller;
+        const char* readTest;  // its error title; empty: passed
+    } cases[] = {
+        {"counts", true, true, false, ""},
+        {"a known controller", false, false, true, ""},
+        {"nothing", false, false, false, "No ECC error source could be read"},
+        {"counts gone during the run", true, false, false, "No ECC error source could be read"},
+        {"counts that came during the run", false, true, false, "No ECC error source could be read"},
+    };
+    const auto counts = [](bool kept) {
+        return kept ? std::optional<std::vector<MemoryErrorCount>>(std::in_place) : std::nullopt;
+    };
+    for (const auto& each : cases) {
+        for (const bool compares : {false, true}) {
+            algorithm = {};
+            algorithm.comparesData = compares;
+            machine.errorCounts = counts(each.countsAtStart);
+            machine.onSleep = [&] { machine.errorCounts = counts(each.countsAtEnd); };
+            machine.ForgetEccLog();
+            if (each.controller) machine.InstallHostBridge();
+            const Outcome outcome = Run("endAddress='2M' chunkSize='1M'");
+            EXPECT_EQ(outcome.ErrorTitle(), compares ? "" : each.readTest)
+                << each.name << (compares ? ", compared" : "");
         }
     }
 }
@@ -305,8 +376,8 @@ TEST_F(Driver, FailsOnAnEccErrorOfTheFirstTryThatTheRetryWouldNotSee) {
 }
 
 TEST_F(Driver, ReportsAnEccErrorBeforeTheMemoryThatWasNotTested) {
-    machine.corrected = host::CorrectedError{1, 3};
     allocator.refuseFrom = 0;
+    machine.onSleep = [&] { machine.errorCounts = {{{1, 3, 1, 0}}}; };  // the settling wait, in the run
     EXPECT_EQ(Run("endAddress='2M' chunkSize='1M'").ErrorTitle(), "Error correction code");
 }
 

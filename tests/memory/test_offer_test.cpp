@@ -11,8 +11,12 @@ using enum MemoryTestKind;
 const std::vector<MemoryTestKind> kPatternTests{addressTest, randomAddressTest, readTest,
                                                 marchTest,   noiseTest,         walkTest};
 
-std::vector<MemoryTestKind> PatternTestsAnd(const std::vector<MemoryTestKind>& more) {
-    std::vector<MemoryTestKind> tests = kPatternTests;
+// The read test compares nothing, and is not offered where no memory error can be seen.
+const std::vector<MemoryTestKind> kComparingTests{addressTest, randomAddressTest, marchTest, noiseTest, walkTest};
+
+std::vector<MemoryTestKind> PatternTestsAnd(const std::vector<MemoryTestKind>& more,
+                                            const std::vector<MemoryTestKind>& patternTests = kPatternTests) {
+    std::vector<MemoryTestKind> tests = patternTests;
     tests.insert(tests.end(), more.begin(), more.end());
     return tests;
 }
@@ -74,22 +78,31 @@ TEST(TestOffer, IdentificationOffersWhatTheMachineCanRun) {
         MachineTestFacts machine;
         std::vector<MemoryTestKind> tests;
     } cases[] = {
-        {"nothing", machine([](MachineTestFacts&) {}), kPatternTests},
+        {"nothing", machine([](MachineTestFacts&) {}), kComparingTests},
+        {"memory errors seen", machine([](MachineTestFacts& m) { m.memoryErrorsSeen = true; }), kPatternTests},
         // The counts and DDR3 matter only with the driver.
         {"managed SPD error logs alone", machine([](MachineTestFacts& m) { m.managedSpdErrorLogs = true; }),
-         kPatternTests},
+         kComparingTests},
         {"resilient-memory driver", machine([](MachineTestFacts& m) { m.healthDriverCollection = true; }),
-         PatternTestsAnd({bitErrorTest, spdErrorCountRomTest})},
+         PatternTestsAnd({bitErrorTest, spdErrorCountRomTest}, kComparingTests)},
         {"driver and managed SPD error logs",
          machine([](MachineTestFacts& m) { m.healthDriverCollection = m.managedSpdErrorLogs = true; }),
-         PatternTestsAnd({bitErrorTest, dimmTemperatureTest, spdErrorCountIpmiTest})},
-        {"ECC memory", machine([](MachineTestFacts& m) { m.eccMemory = true; }), PatternTestsAnd({eccTest})},
-        {"armed self test", machine([](MachineTestFacts& m) { m.selfTestArmed = true; }), PatternTestsAnd({selfTest})},
-        {"factory without a panel", machine([](MachineTestFacts& m) { m.factory = true; }), kPatternTests},
-        {"panel outside the factory", machine([](MachineTestFacts& m) { m.ledPanelFound = true; }), kPatternTests},
+         PatternTestsAnd({bitErrorTest, dimmTemperatureTest, spdErrorCountIpmiTest}, kComparingTests)},
+        // The ECC test needs memory with check bits, and something that logs their errors.
+        {"ECC memory alone", machine([](MachineTestFacts& m) { m.eccMemory = true; }), kComparingTests},
+        {"ECC memory, errors seen", machine([](MachineTestFacts& m) { m.eccMemory = m.memoryErrorsSeen = true; }),
+         PatternTestsAnd({eccTest})},
+        {"ECC memory and an event log", machine([](MachineTestFacts& m) { m.eccMemory = m.eventLog = true; }),
+         PatternTestsAnd({eccTest}, kComparingTests)},
+        {"errors seen, no ECC memory", machine([](MachineTestFacts& m) { m.memoryErrorsSeen = m.eventLog = true; }),
+         kPatternTests},
+        {"armed self test", machine([](MachineTestFacts& m) { m.selfTestArmed = true; }),
+         PatternTestsAnd({selfTest}, kComparingTests)},
+        {"factory without a panel", machine([](MachineTestFacts& m) { m.factory = true; }), kComparingTests},
+        {"panel outside the factory", machine([](MachineTestFacts& m) { m.ledPanelFound = true; }), kComparingTests},
         {"everything", machine([](MachineTestFacts& m) {
              m.factory = m.healthDriverCollection = m.managedSpdErrorLogs = m.eccMemory = true;
-             m.selfTestArmed = m.ledPanelFound = true;
+             m.memoryErrorsSeen = m.eventLog = m.selfTestArmed = m.ledPanelFound = true;
          }),
          PatternTestsAnd({bitErrorTest, dimmTemperatureTest, spdErrorCountIpmiTest, eccTest, selfTest, ledPanelTest})},
     };
@@ -99,7 +112,7 @@ TEST(TestOffer, IdentificationOffersWhatTheMachineCanRun) {
 TEST(TestOffer, EachStageOffersItsOwnTests) {
     MachineTestFacts machine;
     machine.factory = machine.healthDriverCollection = machine.managedSpdErrorLogs = machine.eccMemory = true;
-    machine.selfTestArmed = machine.ledPanelFound = true;
+    machine.memoryErrorsSeen = machine.selfTestArmed = machine.ledPanelFound = true;
     EXPECT_EQ(OfferedTests(OfferStage::opening, machine), kPatternTests);
     EXPECT_TRUE(OfferedTests(OfferStage::catalog, machine).empty());
     EXPECT_EQ(OfferedTests(OfferStage::spdCollection, machine),

@@ -394,6 +394,28 @@ TEST_F(RunOnThisMachine, APatternTestPassesOnThisMachinesMemoryAndSaysHowMuchItT
     EXPECT_TRUE(Contains(run.err, "Address test: 100%")) << run.err;
 }
 
+// The read test compares nothing, and is on offer only where the machine logs memory errors: a
+// server whose firmware reports them, and not a desktop whose firmware and chipset report none.
+TEST_F(RunOnThisMachine, WithoutATestNamedRunsThePatternTestsOnOffer) {
+    const struct {
+        const char* machine;
+        std::vector<std::string> tests;
+    } cases[] = {
+        {"server.xml", {"addressTest", "randomAddressTest", "readTest", "marchTest", "noiseTest", "walkTest"}},
+        {"spd-over-i2c.xml", {"addressTest", "randomAddressTest", "marchTest", "noiseTest", "walkTest"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.machine);
+        const Outcome run =
+            Run({"--machine", std::string(QUENLAR_MACHINES_DIR "/") + c.machine, "run", "endAddress=4M"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), c.tests.size()) << run.out;
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_TRUE(IsResultLine(lines[i], c.tests[i], "passed", "4.0 MiB tested")) << lines[i];
+    }
+}
+
 TEST_F(RunOnThisMachine, AValueThatTheTestsDoNotTakeIsAUsageErrorAndNoTestRuns) {
     const struct {
         std::vector<std::string> settings;
@@ -434,7 +456,7 @@ TEST_F(RunOnThisMachine, AValueThatTheTestsDoNotTakeIsAUsageErrorAndNoTestRuns) 
         SCOPED_TRACE(user ? "as an ordinary user" : "as the test's user");
         for (const auto& c : cases) {
             SCOPED_TRACE(c.settings.front());
-            // No test named: the six pattern tests.
+            // No test named: the pattern tests on offer.
             std::vector<std::string> arguments{"run"};
             arguments.insert(arguments.end(), c.settings.begin(), c.settings.end());
             const Outcome run = Run(arguments, Start{"", user, {}});
@@ -459,7 +481,7 @@ TEST_F(RunOnThisMachine, TerminationCancelsAPatternTest) {
     } cases[] = {{"endAddress=64M", "chunkSize=64M", "64.0 MiB tested"}, {"endAddress=1G", "chunkSize=32M", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.range);
-        Launch({"run", "addressTest", "readTest", c.range, c.chunk}, Start{"", std::nullopt, {}, true});
+        Launch({"run", "addressTest", "marchTest", c.range, c.chunk}, Start{"", std::nullopt, {}, true});
         ASSERT_TRUE(AwaitError("Address test: 0%"));
         std::this_thread::sleep_for(kIntoTheSettling);
         Signal(SIGTERM);
@@ -468,7 +490,7 @@ TEST_F(RunOnThisMachine, TerminationCancelsAPatternTest) {
         // Canceled, with no error after it, and no further test.
         ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
         EXPECT_TRUE(IsResultLine(Lines(run.out)[0], "addressTest", "canceled", c.amount)) << run.out;
-        EXPECT_FALSE(Contains(run.err, "Read test")) << run.err;
+        EXPECT_FALSE(Contains(run.err, "March test")) << run.err;
     }
 }
 

@@ -2,6 +2,8 @@
 // driver's records and SPD bytes through ROM calls, as the current machine has them.
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "host/hardware.h"
@@ -43,10 +45,20 @@ int GetPaeEnabled(dvmMemData* data) {
 
 bool dvmWasMemoryCorrected(_CORRECTED_MEMORY_INFO* info) {
     if (info == nullptr) return false;
-    const std::optional<host::CorrectedError> error = CurrentMachine().CorrectedMemoryError();
-    if (!error) return false;
-    info->board = error->board;
-    info->dimm = error->dimm;
+    std::vector<MemoryErrorCount> counts;
+    if (!dvmGetMemoryErrorCounts(counts)) return false;
+    const auto corrected =
+        std::ranges::find_if(counts, [](const MemoryErrorCount& count) { return count.corrected > 0; });
+    if (corrected == counts.end()) return false;
+    info->board = corrected->board;
+    info->dimm = corrected->dimm;
+    return true;
+}
+
+bool dvmGetMemoryErrorCounts(std::vector<MemoryErrorCount>& counts) {
+    std::optional<std::vector<MemoryErrorCount>> kept = CurrentMachine().MemoryErrorCounts();
+    if (!kept) return false;
+    counts = std::move(*kept);
     return true;
 }
 

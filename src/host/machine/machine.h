@@ -12,17 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "host/hardware.h"
+
 namespace host {
 
 /// Raw SMBIOS: the entry point and the structure table it points at.
 struct SmbiosTables {
     std::vector<uint8_t> entryPoint;
     std::vector<uint8_t> table;
-};
-
-struct CorrectedError {
-    int board;
-    int dimm;
 };
 
 struct IpmiReply {
@@ -64,7 +61,8 @@ public:
 
     // Memory.
     virtual uint64_t PhysicalAddress(const void* address);
-    virtual std::optional<CorrectedError> CorrectedMemoryError() { return std::nullopt; }
+    /// The firmware's or the kernel's counts of memory errors; nothing where it keeps none.
+    virtual std::optional<std::vector<MemoryErrorCount>> MemoryErrorCounts() { return std::nullopt; }
     virtual std::optional<unsigned int> EccThreshold() { return std::nullopt; }
     virtual void SetEccThreshold(unsigned int) {}
 

@@ -81,7 +81,9 @@ bool BitErrorTest::DoRun(const XmlObject&) {
     }
     output << strprintf("%s: %d, %s: %d", Translate("DIMMs read").c_str(), read, Translate("Error logs").c_str(), logs);
     if (!failing.empty()) throw KelError(Translate("Single or Multiple bit error occurs"), failing, "");
-    // The logs are kept in the modules' SPD: where none could be read, nothing was judged.
+    // The logs are kept in the modules' SPD: where none could be read, or none of those read keeps
+    // a log, nothing was judged.
     if (read == 0) throw KelError(Translate("No DIMM SPD could be read"), "", "");
+    if (logs == 0) throw KelError(Translate("No DIMM SPD error log could be read"), "", "");
     return true;
 }

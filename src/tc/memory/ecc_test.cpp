@@ -1,5 +1,5 @@
 // The ECC test's three sources in their order, and the error that the first one with an error
-// gives.
+// gives; a machine with none of them cannot pass it.
 #include "memory/ecc_test.h"
 
 #include <optional>
@@ -11,8 +11,8 @@
 #include "host/names.h"
 #include "host/text.h"
 #include "memory/memory_test_component.h"
-#include "memory/memory_utilities.h"
 #include "memory/memxml.h"
+#include "memory/private/logged_memory_errors.h"
 #include "memory/private/mem_ecc.h"
 #include "memory/total_memory_device.h"
 
@@ -20,25 +20,11 @@ ClassRegistrar<EccTest> EccTestClassRegistrar;
 
 namespace {
 
-struct DimmLocation {
-    int board;
-    int dimm;
-};
-
-// The firmware's report stands unless the DIMM keeps an error log of its own that records nothing.
-std::optional<DimmLocation> FirmwareReport() {
-    _CORRECTED_MEMORY_INFO info{};
-    if (dvmWasMemoryCorrected(&info) && ErrorMatchesSpdInfo(info.board, info.dimm))
-        return DimmLocation{info.board, info.dimm};
-    return std::nullopt;
-}
-
 // A decoder of its own for every run: the controllers whose status the decoder clears show an
 // error to the run that first reads it.
-std::optional<DimmLocation> ControllerReport(MemoryTestComponent& component, TotalMemoryDevice& device) {
+std::optional<LoggedMemoryError> ControllerReport(MemoryTestComponent& component, TotalMemoryDevice& device) {
     MemEcc decoder(component.pMemDevices.data(), component.MemDeviceCount, &device);
-    if (decoder.IsEccPresent()) return DimmLocation{decoder.mBoard, decoder.mDimm};
-    return std::nullopt;
+    return ControllerError(decoder);
 }
 
 // Sensor type 0Ch of the IPMI specification, memory, and the offsets of its events that are
@@ -84,18 +70,24 @@ bool EccTest::DoRun(const XmlObject&) {
     // The decoder reads the device's ECC method and the component's records.
     if (memory == nullptr || component == nullptr) throw KelError("Internal Error, Device not created", "", "");
 
-    std::optional<DimmLocation> failing = FirmwareReport();
+    // The counts hold every error since they began: what the system has logged, however long ago.
+    const std::optional<MemoryErrorCounts> counts = MemoryErrorCounts::Read();
+    std::optional<LoggedMemoryError> failing = counts ? counts->FirstError() : std::nullopt;
     if (!failing) failing = ControllerReport(*component, *memory);
     if (failing) {
         dbgprintf("quenl line %d, ECC error on board %d, DIMM %d\n", __LINE__, failing->board, failing->dimm);
         // A report read is gone from the controller: a second try would find it clean.
-        throw HardwareFault(KelError("Error correction code",
+        throw HardwareFault(KelError(failing->Title(),
                                      strprintf("%s: %d, %s: %d", Translate("Board").c_str(), failing->board,
                                                Translate("DIMM").c_str(), failing->dimm),
                                      ""));
     }
 
-    if (!dvmIsIpmiAvailable()) return true;
-    if (const char* title = FirstEccEventTitle()) throw HardwareFault(KelError(Translate(title), "", ""));
+    if (dvmIsIpmiAvailable()) {
+        if (const char* title = FirstEccEventTitle()) throw HardwareFault(KelError(Translate(title), "", ""));
+        return true;
+    }
+    // Where nothing logs the memory's errors, finding none says nothing of the memory.
+    if (!counts && !MemEcc::KnowsController()) throw NoErrorSourceRead();
     return true;
 }

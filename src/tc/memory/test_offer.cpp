@@ -14,7 +14,10 @@ std::vector<MemoryTestKind> OfferedTests(OfferStage stage, const MachineTestFact
     std::vector<MemoryTestKind> tests;
     switch (stage) {
         case OfferStage::opening:
-            tests = {addressTest, randomAddressTest, readTest, marchTest, noiseTest, walkTest};
+            // The read test compares nothing: where no memory error can be seen, it judges nothing.
+            tests = {addressTest, randomAddressTest};
+            if (machine.catalog || machine.memoryErrorsSeen) tests.push_back(readTest);
+            tests.insert(tests.end(), {marchTest, noiseTest, walkTest});
             break;
         case OfferStage::catalog:
             if (!machine.catalog) break;
@@ -31,7 +34,8 @@ std::vector<MemoryTestKind> OfferedTests(OfferStage stage, const MachineTestFact
             AddSpdErrorCountTest(tests, machine);
             break;
         case OfferStage::installedMemory:
-            if (!machine.catalog && machine.eccMemory) tests.push_back(eccTest);
+            if (!machine.catalog && machine.eccMemory && (machine.memoryErrorsSeen || machine.eventLog))
+                tests.push_back(eccTest);
             break;
         case OfferStage::closing:
             // A catalog offers the self test already, and describes each test once.

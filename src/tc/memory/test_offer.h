@@ -35,6 +35,11 @@ struct MachineTestFacts {
     bool managedSpdErrorLogs = false;
     /// Some memory device is wider than its data: the memory has check bits.
     bool eccMemory = false;
+    /// The firmware or the kernel counts memory errors, or the chipset decoder reads the memory
+    /// controller: the errors that a run provokes can be seen.
+    bool memoryErrorsSeen = false;
+    /// The management controller keeps a system event log, which may hold ECC events.
+    bool eventLog = false;
     /// The firmware holds an armed self test, and the machine is not only being surveyed.
     bool selfTestArmed = false;
     bool ledPanelFound = false;

@@ -23,6 +23,7 @@
 #include "memory/memxml.h"
 #include "memory/private/address_algorithm.h"
 #include "memory/private/linux_user_space_allocator.h"
+#include "memory/private/logged_memory_errors.h"
 #include "memory/private/march_algorithm.h"
 #include "memory/private/memory_test_framework.h"
 #include "memory/private/memory_usage.h"
@@ -81,6 +82,10 @@ MachineTestFacts GatherTestFacts(bool catalog) {
     machine.factory = dvmIsFactory() != 0;
     machine.eccMemory = ComponentHasEccMemory();
     machine.selfTestArmed = SelfTestArmed() && dvmIsSurveyOnly() == 0;
+    if (!catalog) {
+        machine.memoryErrorsSeen = MemoryErrorsCanBeSeen();
+        machine.eventLog = dvmIsIpmiAvailable();
+    }
     return machine;
 }
 

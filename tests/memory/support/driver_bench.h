@@ -1,7 +1,7 @@
-// A bench for the memory test driver: a machine with an ECC threshold, a firmware error report and
-// a host bridge that can log an ECC error; an allocator that hands out heap chunks and an algorithm
-// that does what the case says, each reporting to the case what it saw; and a total memory device
-// in a memory component, whose progress events the bench collects.
+// A bench for the memory test driver: a machine with an ECC threshold, the firmware's counts of
+// memory errors and a host bridge that can log an ECC error; an allocator that hands out heap
+// chunks and an algorithm that does what the case says, each reporting to the case what it saw;
+// and a total memory device in a memory component, whose progress events the bench collects.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ public:
     uint64_t PhysicalAddress(const void* address) override {
         return physical.value_or(reinterpret_cast<uintptr_t>(address));
     }
-    std::optional<host::CorrectedError> CorrectedMemoryError() override { return corrected; }
+    std::optional<std::vector<MemoryErrorCount>> MemoryErrorCounts() override { return errorCounts; }
     std::optional<unsigned int> EccThreshold() override { return threshold; }
     void SetEccThreshold(unsigned int value) override { thresholdWrites.push_back(value); }
 
@@ -61,19 +61,31 @@ public:
 
     /// An 82875 host bridge that logged a corrected error in the page at address.
     void LogEccErrorAt(uint32_t address) {
-        hostBridge.fill(0);
-        Set(0x00, 4, 0x25788086);
+        InstallHostBridge();
         Set(0xC8, 2, 0x0001);
         Set(0x58, 4, address);
     }
 
+    /// The host bridge is there, and has logged no error.
+    void InstallHostBridge() {
+        hostBridge.fill(0);
+        Set(0x00, 4, 0x25788086);
+    }
+
     void ForgetEccLog() { hostBridge = AbsentFunction(); }
+
+    /// Each wait takes no time, and does what the case says.
+    void Sleep(unsigned int) override {
+        if (onSleep) onSleep();
+    }
 
     /// The physical address of every tested word; its virtual address when unset.
     std::optional<uint64_t> physical;
-    std::optional<host::CorrectedError> corrected;
+    /// The firmware's counts of memory errors: by default it keeps them, and has counted none.
+    std::optional<std::vector<MemoryErrorCount>> errorCounts = std::vector<MemoryErrorCount>{};
     std::optional<unsigned int> threshold = 7;
     std::vector<unsigned int> thresholdWrites;
+    std::function<void()> onSleep;
 
 private:
     void Set(int offset, int width, uint32_t value) {
@@ -147,6 +159,8 @@ private:
 struct AlgorithmScript {
     /// Called with the chunk's number, counting from 0; may throw or cancel the test.
     std::function<void(size_t number, std::byte* chunk, size_t bytes)> onChunk;
+    /// False: the algorithm only reads, as the read test's does.
+    bool comparesData = true;
     std::vector<size_t> sizes;
 };
 
@@ -160,6 +174,7 @@ public:
         mScript->sizes.push_back(bytes);
         if (mScript->onChunk) mScript->onChunk(mScript->sizes.size() - 1, static_cast<std::byte*>(chunk), bytes);
     }
+    bool ComparesData() const override { return mScript == nullptr || mScript->comparesData; }
 
 private:
     AlgorithmScript* mScript = nullptr;

@@ -83,14 +83,19 @@ void Machine::WritePciConfig(int bus, int device, int function, int offset, int 
     for (int byte = 0; byte < width; ++byte) mHostBridge[offset + byte] &= static_cast<uint8_t>(~(value >> 8 * byte));
 }
 
-void Machine::LogEccErrorAt(uint32_t address) {
+void Machine::Set(int offset, int width, uint32_t value) {
+    for (int byte = 0; byte < width; ++byte) mHostBridge[offset + byte] = static_cast<uint8_t>(value >> 8 * byte);
+}
+
+void Machine::InstallHostBridge() {
     mHostBridge.fill(0);
-    const auto set = [&](int offset, int width, uint32_t value) {
-        for (int byte = 0; byte < width; ++byte) mHostBridge[offset + byte] = static_cast<uint8_t>(value >> 8 * byte);
-    };
-    set(kIdRegister, 4, kIntel82875);
-    set(kErrorStatus, 2, kSingleBitError);
-    set(kErrorAddress, 4, address);
+    Set(kIdRegister, 4, kIntel82875);
+}
+
+void Machine::LogEccErrorAt(uint32_t address) {
+    InstallHostBridge();
+    Set(kErrorStatus, 2, kSingleBitError);
+    Set(kErrorAddress, 4, address);
 }
 
 bool Machine::EccErrorLogged() {

@@ -1,5 +1,5 @@
-// A bench for the tests that report errors the system has logged: a machine with a firmware
-// report of a corrected error, SPD bytes behind ROM calls, DIMM records of the resilient-memory
+// A bench for the tests that report errors the system has logged: a machine with the firmware's
+// counts of memory errors, SPD bytes behind ROM calls, DIMM records of the resilient-memory
 // driver, an 82875 host bridge that can log an ECC error and a management controller with a
 // system event log; a memory component whose records the case gives, with a total memory device;
 // and a run's outcome as the host reads it.
@@ -43,7 +43,7 @@ public:
     std::string SmbiosXml() override { return "<structure name='SMBIOS'/>"; }
     bool IsHealthAvailable() override { return health; }
     bool IsIpmiAvailable() override { return ipmi; }
-    std::optional<host::CorrectedError> CorrectedMemoryError() override { return corrected; }
+    std::optional<std::vector<MemoryErrorCount>> MemoryErrorCounts() override { return errorCounts; }
     std::optional<uint8_t> ReadSpdByte(int board, int dimm, int offset) override;
     bool ReadResMemRecord(ResMemRecord kind, int board, int dimm, std::vector<uint8_t>& out) override;
     uint32_t ReadPciConfig(int bus, int device, int function, int offset, int width) override;
@@ -54,6 +54,8 @@ public:
     std::string SelXml() override;
     void Sleep(unsigned int) override {}
 
+    /// The host bridge is there, and has logged no error.
+    void InstallHostBridge();
     /// The host bridge logs a corrected error in the page at the address.
     void LogEccErrorAt(uint32_t address);
     /// The host bridge is gone again.
@@ -68,13 +70,16 @@ public:
 
     bool health = false;
     bool ipmi = false;
-    std::optional<host::CorrectedError> corrected;
+    /// The firmware's counts of memory errors: by default it keeps them, and has counted none.
+    std::optional<std::vector<MemoryErrorCount>> errorCounts = std::vector<MemoryErrorCount>{};
     std::map<std::tuple<int, int, int>, uint8_t> spd;                // by board, DIMM and offset
     std::map<std::pair<int, int>, _RESMEM_DIMM_CONFIG> driverDimms;  // by board and DIMM
     std::vector<Event> events;
     int controllerAnswersLeft = -1;  // the management controller falls silent after these; -1 never
 
 private:
+    void Set(int offset, int width, uint32_t value);
+
     std::array<uint8_t, 256> mHostBridge = AbsentFunction();
     static std::array<uint8_t, 256> AbsentFunction();
 };

@@ -1,8 +1,8 @@
-// Corrected memory errors from the kernel's EDAC counters. The counters run from boot, or from
-// when the driver was loaded or its counters were reset, and a corrected error is one that the
-// system has logged: any count above 0, whenever it was made, reported at every asking as the
-// firmware reports what it has logged. Starting from what a process saw first would hide every
-// error from before it, and each run of the runner is a new process.
+// Memory errors from the kernel's EDAC counters. The counters run from boot, or from when the
+// driver was loaded or its counters were reset: what they hold is what the system has logged,
+// and a test that asks what was logged during its run compares two readings of them. A machine
+// without an EDAC memory controller keeps no counts at all, which is not the same as counting
+// none.
 //
 // EDAC's numbers become the firmware's board and DIMM as follows:
 //   board  the memory controller's number, N of mcN. A machine with one controller has its
@@ -11,10 +11,11 @@
 //   DIMM   the module's number M of mcN/dimmM, plus 1, where the driver counts per module: the
 //          firmware's DIMMs count from 1 within their board. Drivers that count per rank
 //          (mcN/rankM) or only per chip-select row (mcN/csrowM, chK) cannot say which module a
-//          rank belongs to, and an error that no module's count holds (ce_noinfo_count) has no
-//          place at all: these name DIMM 99, the mark for a DIMM that cannot be told.
-// The first controller in the kernel's order with a corrected error decides, and within it the
-// first module that counts one.
+//          rank belongs to, and an error that no module's count holds (ce_noinfo_count,
+//          ue_noinfo_count) has no place at all: the controller's own counts, which hold every
+//          error that it counted, stand for these as DIMM 99, the mark for a DIMM that cannot be
+//          told. Each controller's modules come before the controller, so that an error that a
+//          module counted is named by its module.
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -30,8 +31,10 @@ namespace {
 
 constexpr const char* kMemoryControllers = "sys/devices/system/edac/mc";
 constexpr std::string_view kControllerPrefix = "mc", kModulePrefix = "dimm";
-constexpr const char* kControllerCount = "ce_count";
-constexpr const char* kModuleCount = "dimm_ce_count";
+constexpr const char* kControllerCorrected = "ce_count";
+constexpr const char* kControllerUncorrected = "ue_count";
+constexpr const char* kModuleCorrected = "dimm_ce_count";
+constexpr const char* kModuleUncorrected = "dimm_ue_count";
 constexpr int kUnknownDimm = 99;
 
 struct NumberedEntry {
@@ -55,22 +58,28 @@ std::vector<NumberedEntry> NumberedEntries(const std::filesystem::path& director
 }
 
 /// A counter attribute; one that cannot be read counts nothing.
-bool CountsAny(const std::filesystem::path& attribute) {
+uint64_t Count(const std::filesystem::path& attribute) {
     const std::optional<std::string> text = ReadFirstLine(attribute.string());
     uint64_t count = 0;
-    return text && std::from_chars(text->data(), text->data() + text->size(), count).ec == std::errc() && count > 0;
+    if (!text || std::from_chars(text->data(), text->data() + text->size(), count).ec != std::errc()) return 0;
+    return count;
 }
 
 }  // namespace
 
-std::optional<CorrectedError> LinuxMachine::CorrectedMemoryError() {
-    for (const NumberedEntry& controller : NumberedEntries(Path(kMemoryControllers), kControllerPrefix)) {
+std::optional<std::vector<MemoryErrorCount>> LinuxMachine::MemoryErrorCounts() {
+    const std::vector<NumberedEntry> controllers = NumberedEntries(Path(kMemoryControllers), kControllerPrefix);
+    if (controllers.empty()) return std::nullopt;
+    std::vector<MemoryErrorCount> counts;
+    for (const NumberedEntry& controller : controllers) {
         for (const NumberedEntry& module : NumberedEntries(controller.path, kModulePrefix)) {
-            if (CountsAny(module.path / kModuleCount)) return CorrectedError{controller.number, module.number + 1};
+            counts.push_back({controller.number, module.number + 1, Count(module.path / kModuleCorrected),
+                              Count(module.path / kModuleUncorrected)});
         }
-        if (CountsAny(controller.path / kControllerCount)) return CorrectedError{controller.number, kUnknownDimm};
+        counts.push_back({controller.number, kUnknownDimm, Count(controller.path / kControllerCorrected),
+                          Count(controller.path / kControllerUncorrected)});
     }
-    return std::nullopt;
+    return counts;
 }
 
 }  // namespace host

@@ -3,7 +3,9 @@
 // ECC threshold, the memory board controller) answers "absent".
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/machine/machine.h"
 
@@ -32,9 +34,9 @@ public:
     void WritePort(uint16_t port, int width, uint32_t value) override;
 
     uint64_t PhysicalAddress(const void* address) override;
-    /// The first module in which EDAC has counted a corrected error since boot; see
-    /// linux_edac.cpp for how the kernel's numbers become board and DIMM.
-    std::optional<CorrectedError> CorrectedMemoryError() override;
+    /// EDAC's counts of each memory controller and its modules; nothing without a controller.
+    /// See linux_edac.cpp for how the kernel's numbers become board and DIMM.
+    std::optional<std::vector<MemoryErrorCount>> MemoryErrorCounts() override;
 
     std::optional<IpmiReply> SendIpmi(uint8_t netFn, uint8_t command, const std::vector<uint8_t>& data) override;
     /// The management controller's event log; empty when there is no controller.

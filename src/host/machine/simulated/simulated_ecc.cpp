@@ -19,9 +19,16 @@ void SimulatedEcc::Load(const DescriptionElement& element) {
         if (mCorrected) child.Fail("the firmware reports one corrected error");
         child.AllowAttributes({"board", "dimm"});
         child.AllowNoChildren();
-        mCorrected = CorrectedError{static_cast<int>(child.Number("board", kMaxNumber)),
-                                    static_cast<int>(child.Number("dimm", kMaxNumber))};
+        mCorrected = MemoryErrorCount{static_cast<int32_t>(child.Number("board", kMaxNumber)),
+                                      static_cast<int32_t>(child.Number("dimm", kMaxNumber)), 1, 0};
     }
+}
+
+std::optional<std::vector<MemoryErrorCount>> SimulatedEcc::Counts() const {
+    if (!mLoaded) return std::nullopt;
+    std::vector<MemoryErrorCount> counts;
+    if (mCorrected) counts.push_back(*mCorrected);
+    return counts;
 }
 
 }  // namespace host

@@ -1,8 +1,9 @@
 // The firmware's ECC reporting on a simulated machine: the corrected-error threshold, which
-// reads back what is set, and a corrected error that it reports.
+// reads back what is set, and a corrected error that it has logged.
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "host/machine/machine.h"
 #include "host/machine/simulated/simulated_subject.h"
@@ -18,12 +19,13 @@ public:
     void SetThreshold(unsigned int threshold) {
         if (mThreshold) mThreshold = threshold;
     }
-    std::optional<CorrectedError> Corrected() const { return mCorrected; }
+    /// The logged error, counted once; nothing where the machine has no report.
+    std::optional<std::vector<MemoryErrorCount>> Counts() const;
 
 private:
     bool mLoaded = false;
     std::optional<unsigned int> mThreshold;
-    std::optional<CorrectedError> mCorrected;
+    std::optional<MemoryErrorCount> mCorrected;
 };
 
 }  // namespace host

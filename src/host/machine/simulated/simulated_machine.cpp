@@ -129,8 +129,8 @@ void SimulatedMachine::WritePort(uint16_t port, int width, uint32_t value) {
     }
 }
 
-std::optional<CorrectedError> SimulatedMachine::CorrectedMemoryError() {
-    return mEcc.Corrected();
+std::optional<std::vector<MemoryErrorCount>> SimulatedMachine::MemoryErrorCounts() {
+    return mEcc.Counts();
 }
 
 std::optional<unsigned int> SimulatedMachine::EccThreshold() {

@@ -128,8 +128,9 @@
 // each picture that stays long enough to be seen, so that a person can count its flashes
 // (led_record.h).
 //
-// <ecc threshold="16"><corrected board="1" dimm="2"/></ecc> gives the firmware's ECC threshold,
-// which reads back what is set, and optionally a corrected error that it reports.
+// <ecc threshold="16"><corrected board="1" dimm="2"/></ecc> is the firmware's report of the
+// memory errors that it corrects: its ECC threshold, which reads back what is set, and
+// optionally a corrected error that it has logged. A machine without it keeps no such report.
 //
 // Numbers are decimal, or hexadecimal after 0x. A path is relative to the description's file,
 // or absolute. An element or attribute not listed here, a bad number, or a named file that is
@@ -205,7 +206,7 @@ public:
     uint32_t ReadPort(uint16_t port, int width) override;
     void WritePort(uint16_t port, int width, uint32_t value) override;
 
-    std::optional<CorrectedError> CorrectedMemoryError() override;
+    std::optional<std::vector<MemoryErrorCount>> MemoryErrorCounts() override;
     std::optional<unsigned int> EccThreshold() override;
     void SetEccThreshold(unsigned int threshold) override;
 

@@ -79,6 +79,13 @@ bool MemEcc::IsEccPresent() {
     return mEccFound;
 }
 
+bool MemEcc::KnowsController() {
+    return std::ranges::any_of(Controllers::kPlaces, [](const ControllerPlace& place) {
+        const uint32_t id = place.where.Id();
+        return std::ranges::any_of(place.controllers, [id](const KnownController& known) { return known.id == id; });
+    });
+}
+
 // Interleaved modules share their addresses, and the controller's address alone cannot tell which
 // of them logged the error: then no DIMM is named, only the board they share. The record that the
 // kernel's figures make stands for no module and is never named.

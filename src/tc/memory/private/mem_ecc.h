@@ -45,6 +45,9 @@ public:
     /// True when the controller logged an ECC error; mBoard and mDimm then name its DIMM, in the
     /// numbering of the records' bankNumber and moduleNumber, or mDimm is kUnknownDimm.
     virtual bool IsEccPresent();
+    /// True when the machine's memory controller is one of those decoded here; elsewhere
+    /// IsEccPresent can see no error. Reads only the controllers' ids, and clears nothing.
+    static bool KnowsController();
 
 protected:
     // One decoder per memory controller. Each sets mEccFound, and on an error mBoard and mDimm.

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "framework/numeric_parameter.h"
 #include "framework/test.h"
 #include "memory/private/allocator.h"
+#include "memory/private/logged_memory_errors.h"
 #include "memory/private/mem_ecc.h"
 #include "memory/private/test_algorithm.h"
 
@@ -26,6 +28,8 @@ public:
     void SetParameters() override;
     bool DoRun(const XmlObject& command) override;
 
+    /// Fails on a memory error that was counted during the run, or that the memory controller
+    /// logged; and a run whose algorithm compares nothing fails where no error could be seen.
     void CheckForErrors();
     void SetThreasholdToOne();
     void RestoreThreashold();
@@ -44,6 +48,8 @@ private:
     NumericParameter<int> mChunkSizeParm;
     uint32_t mLastPercent = 0;
     MemEcc* mpMemEcc = nullptr;
+    /// The memory error counts as the run began; nothing where the machine keeps none.
+    std::optional<MemoryErrorCounts> mCountsAtStart;
     uint32_t mSavedEccThreshold = 0;
     bool mEccThresholdRead = false;
 };

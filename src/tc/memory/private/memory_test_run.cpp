@@ -1,6 +1,6 @@
 // The memory pattern test's run: the tested range chunk by chunk, then the ECC errors that the
-// firmware or the memory controller logged meanwhile. Every chunk, the allocator and the ECC
-// threshold are given back however the run ends.
+// firmware, the kernel or the memory controller logged meanwhile. Every chunk, the allocator and
+// the ECC threshold are given back however the run ends.
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -14,7 +14,6 @@
 #include "host/text.h"
 #include "host/timing.h"
 #include "memory/memory_test_component.h"
-#include "memory/memory_utilities.h"
 #include "memory/private/memory_error.h"
 #include "memory/private/memory_test_framework.h"
 #include "memory/private/tested_words.h"
@@ -161,11 +160,6 @@ void RequireRange(uint64_t start, uint64_t end) {
         "");
 }
 
-struct DimmLocation {
-    int board;
-    int dimm;
-};
-
 }  // namespace
 
 bool MemoryTestFramework::DoRun(const XmlObject&) {
@@ -179,6 +173,7 @@ bool MemoryTestFramework::DoRun(const XmlObject&) {
     const auto chunkSize = static_cast<size_t>(static_cast<unsigned int>(mChunkSizeParm.GetValue()));
     mLastPercent = 0;
 
+    mCountsAtStart = MemoryErrorCounts::Read();
     const ScopeExit restore{[this] { RestoreThreashold(); }};
     SetThreasholdToOne();
     const TestedBytes bytes = ChunkWalk(*this, *mpAllocator, *mpAlgorithm).Run(start, end, chunkSize);
@@ -207,21 +202,23 @@ void MemoryTestFramework::RestoreThreashold() {
     if (mEccThresholdRead) dvmVornSetEccThreshold(mSavedEccThreshold);
 }
 
-// The firmware's report comes first; it is dropped only when that DIMM keeps an error log of its
-// own that records nothing. The memory controller's log is asked only when the firmware has
-// nothing to report, and names DIMM MemEcc::kUnknownDimm where it cannot tell the DIMM.
+// Only what was counted during the run is the run's: an error counted before it, however long
+// ago, is the ECC test's to report, and would fail every later run. The counts come first; the
+// memory controller's log is asked only when they hold nothing, and names DIMM
+// MemEcc::kUnknownDimm where it cannot tell the DIMM.
 void MemoryTestFramework::CheckForErrors() {
-    std::optional<DimmLocation> failing;
-    _CORRECTED_MEMORY_INFO info{};
-    if (dvmWasMemoryCorrected(&info) && ErrorMatchesSpdInfo(info.board, info.dimm))
-        failing = DimmLocation{info.board, info.dimm};
-    else if (mpMemEcc != nullptr && mpMemEcc->IsEccPresent())
-        failing = DimmLocation{mpMemEcc->mBoard, mpMemEcc->mDimm};
-    if (!failing) return;
-    throw HardwareFault(KelError("Error correction code",
-                                 Translate("Board") + " " + std::to_string(failing->board) + " - " + Translate("DIMM") +
-                                     " " + std::to_string(failing->dimm),
-                                 ""));
+    const std::optional<MemoryErrorCounts> counts = MemoryErrorCounts::Read();
+    const bool countsCompared = counts && mCountsAtStart;
+    std::optional<LoggedMemoryError> failing;
+    if (countsCompared) failing = counts->Since(*mCountsAtStart).FirstError();
+    if (!failing && mpMemEcc != nullptr) failing = ControllerError(*mpMemEcc);
+    if (failing) {
+        throw HardwareFault(KelError(failing->Title(),
+                                     Translate("Board") + " " + std::to_string(failing->board) + " - " +
+                                         Translate("DIMM") + " " + std::to_string(failing->dimm),
+                                     ""));
+    }
+    if (!mpAlgorithm->ComparesData() && !countsCompared && !MemEcc::KnowsController()) throw NoErrorSourceRead();
 }
 
 void MemoryTestFramework::UpdateProgress(unsigned long long current, unsigned long long start, unsigned long long end) {

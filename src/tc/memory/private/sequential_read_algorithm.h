@@ -1,5 +1,6 @@
 // The read test: reads the whole chunk once and compares nothing. What the reads provoke, the
-// memory controller logs, and the driver's ECC check after the run reports it.
+// memory controller logs, and the driver's ECC check after the run reports it; where nothing
+// logs such errors, the test is not offered.
 #pragma once
 
 #include "host/persist.h"
@@ -9,4 +10,5 @@ class SequentialReadAlgorithm final : public Stored<SequentialReadAlgorithm, Tes
 public:
     const char* GetRealClassName() const override { return "SequentialReadAlgorithm"; }
     void TestChunk(void* chunk, size_t bytes) override;
+    bool ComparesData() const override { return false; }
 };

@@ -15,4 +15,6 @@ public:
     virtual void TestChunk(void* chunk, size_t bytes) = 0;
     /// The algorithm's own parameters, declared by this call.
     virtual std::vector<Parameter*> GetParameterList() { return {}; }
+    /// False for an algorithm that only reads: its faults show only as logged memory errors.
+    virtual bool ComparesData() const { return true; }
 };

@@ -1,0 +1,56 @@
+// The memory errors that the machine has logged, as the firmware or the kernel counts them and
+// the memory controller's registers hold them: the ECC test reports what the system has logged,
+// and a pattern test what was counted during its own run.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/errors.h"
+#include "host/hardware.h"
+
+class MemEcc;
+
+/// A logged memory error and where it was logged, in the numbering of the memory device records'
+/// bankNumber and moduleNumber.
+struct LoggedMemoryError {
+    int board;
+    int dimm;
+    bool uncorrected;
+
+    /// The title of the test error that reports it.
+    std::string Title() const;
+};
+
+/// One reading of the firmware's or the kernel's memory error counts.
+class MemoryErrorCounts {
+public:
+    /// The counts now; nothing where the machine keeps none.
+    static std::optional<MemoryErrorCounts> Read();
+
+    /// What was counted after the earlier reading. A count that fell was reset in between, so
+    /// that all of it is new.
+    MemoryErrorCounts Since(const MemoryErrorCounts& earlier) const;
+    /// The first place that counted an uncorrected error; else the first that counted a
+    /// corrected one, unless the module's own SPD error log exists and records no error.
+    std::optional<LoggedMemoryError> FirstError() const;
+
+private:
+    explicit MemoryErrorCounts(std::vector<MemoryErrorCount> counts) : mCounts(std::move(counts)) {}
+
+    std::vector<MemoryErrorCount> mCounts;
+};
+
+/// The error that the memory controller logged, as the decoder reads it; a decoder that clears
+/// the controller's status leaves nothing for the next.
+std::optional<LoggedMemoryError> ControllerError(MemEcc& decoder);
+
+/// The error of a test that judges by the logged errors alone and could read none of them.
+KelError NoErrorSourceRead();
+
+/// True where the errors that the memory makes can be seen without comparing it: the firmware or
+/// the kernel counts them, or the memory controller is one whose error registers the chipset
+/// decoder reads.
+bool MemoryErrorsCanBeSeen();
