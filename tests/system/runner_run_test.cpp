@@ -495,7 +495,7 @@ TEST_F(RunOnThisMachine, TerminationCancelsAPatternTest) {
 }
 
 TEST_F(RunOnThisMachine, AClosedOutputCancelsTheRunningTestAndTheStateIsSaved) {
-    Launch({"--state", "state.bin", "run", "addressTest", "readTest", "endAddress=1G", "chunkSize=32M"},
+    Launch({"--state", "state.bin", "run", "addressTest", "walkTest", "endAddress=1G", "chunkSize=32M"},
            Start{"", std::nullopt, {}, true, runner_process::Output::pipe});
     ASSERT_TRUE(AwaitError("Address test: 0%"));
     // As head does once it has read its bytes.
@@ -505,7 +505,7 @@ TEST_F(RunOnThisMachine, AClosedOutputCancelsTheRunningTestAndTheStateIsSaved) {
     EXPECT_TRUE(Contains(run.err, "quenlar: standard output takes no more results, canceling addressTest")) << run.err;
     EXPECT_TRUE(Contains(run.err, "quenlar: cannot write the results to standard output: Broken pipe")) << run.err;
     EXPECT_FALSE(Contains(run.err, "Address test: 100%")) << run.err;
-    EXPECT_FALSE(Contains(run.err, "Read test")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "Walk test")) << run.err;
     EXPECT_TRUE(std::filesystem::exists(directory / "state.bin"));
 }
 
