@@ -1,5 +1,6 @@
 #include "refusal.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -55,6 +56,14 @@ std::vector<const PlannedSetting*> Refused(const PlannedTest& test, const std::s
     return named.empty() && title != kEmptyRange ? all : named;
 }
 
+/// Whether an empty range is the machine's doing: it gives the test no memory, and the operator
+/// set no end of a range of their own, which such a machine does not bound.
+bool TheMachinesEmptyRange(const PlannedTest& test) {
+    return !test.noMemory.empty() &&
+           std::none_of(test.settings.begin(), test.settings.end(),
+                        [](const PlannedSetting& setting) { return setting.name == kEndAddress; });
+}
+
 bool EmptyRangeFailure(const XmlObject& result) {
     if (result.GetAttributeValue(xmldef::currentState, "") != xmldef::failed) return false;
     const XmlObject* error = Error(result);
@@ -84,8 +93,7 @@ std::optional<std::string> ComponentRefusal(const PlannedTest& test, const XmlOb
     if (error == nullptr || ReadTestedAmount(result)) return std::nullopt;
     const std::string title = error->GetAttributeValue(xmldef::key, "");
     if (!IsRefusal(title)) return std::nullopt;
-    // No value can make a range that the machine leaves empty.
-    if (title == kEmptyRange && !test.noMemory.empty()) return std::nullopt;
+    if (title == kEmptyRange && TheMachinesEmptyRange(test)) return std::nullopt;
     const std::vector<const PlannedSetting*> refused = Refused(test, title, error->GetContent());
     if (refused.empty()) return std::nullopt;
     // Each value may lie within its limits while together they leave nothing to test.
@@ -94,7 +102,7 @@ std::optional<std::string> ComponentRefusal(const PlannedTest& test, const XmlOb
 }
 
 // The range runs from the start's minimum to the end's maximum as the machine declares them;
-// where those meet, no value of the operator's can open it.
+// where those meet, the machine gives the test nothing of its own to test.
 std::string NoMemory(const XmlObject& declaredTest) {
     const XmlObject* end = FindParameter(declaredTest, kEndAddress);
     if (end == nullptr) return "";
@@ -107,6 +115,6 @@ std::string NoMemory(const XmlObject& declaredTest) {
 }
 
 std::optional<std::string> NothingToTest(const PlannedTest& test, const XmlObject& result) {
-    if (test.noMemory.empty() || !EmptyRangeFailure(result)) return std::nullopt;
+    if (!TheMachinesEmptyRange(test) || !EmptyRangeFailure(result)) return std::nullopt;
     return test.name + " had nothing to test: the memory that this machine gives it runs " + test.noMemory;
 }

@@ -16,8 +16,8 @@ std::string RefusalLine(const PlannedTest& test, const std::vector<const Planned
 
 /// The line for a result in which the component refused the operator's settings before it tested
 /// anything; none for any other result, and where no setting of the operator's made the refusal:
-/// a test's own defaults, and a machine that gives the test nothing to test, are no mistake of
-/// the operator's.
+/// a test's own defaults, and a machine that gives the test nothing to test where the operator
+/// set no end of the range, are no mistake of the operator's.
 std::optional<std::string> ComponentRefusal(const PlannedTest& test, const XmlObject& result);
 
 /// The test's declared range where the machine leaves it empty, as PlannedTest's noMemory says
@@ -25,5 +25,5 @@ std::optional<std::string> ComponentRefusal(const PlannedTest& test, const XmlOb
 std::string NoMemory(const XmlObject& declaredTest);
 
 /// The line for a result that found nothing to test because the machine gives the test no
-/// memory; none for any other result.
+/// memory and the operator set no end of the range; none for any other result.
 std::optional<std::string> NothingToTest(const PlannedTest& test, const XmlObject& result);

@@ -93,6 +93,25 @@ TEST_F(RunnerValues, AMachineWithNoMemoryToTestFailsSayingSoAndBlamesNoSetting) 
     }
 }
 
+// Such a machine sets no upper limit on the end, so a range of the operator's is tested, and one
+// that the operator's own values leave empty is their mistake.
+TEST_F(RunnerValues, OnAMachineWithNoMemoryARangeOfTheOperatorsIsTheirs) {
+    const std::string machine = ServerWithoutMemory();
+    const Outcome tested = RunOn(machine, {"addressTest", "endAddress=1M"});
+    EXPECT_EQ(tested.status, 0) << tested.err;
+    ASSERT_FALSE(tested.out.empty()) << tested.err;
+    EXPECT_EQ(Lines(tested.out)[0].rfind("addressTest  passed  ", 0), 0u) << tested.out;
+
+    const Outcome empty = RunOn(machine, {"addressTest", "startAddress=2M", "endAddress=1M"});
+    EXPECT_EQ(empty.status, 2) << empty.err;
+    EXPECT_EQ(empty.out, "");
+    EXPECT_EQ(
+        RunnerLines(empty.err),
+        std::vector<std::string>{"quenlar: addressTest refuses startAddress=2M endAddress=1M (Invalid parameters: "
+                                 "the range to test is empty): startAddress takes from 0, endAddress takes from 0"})
+        << empty.err;
+}
+
 // The component reads the attribute's leading digits, and a sign as no number at all: -1, x and
 // +1 would be one retry, 0x9 none and 5+1 five.
 TEST_F(RunnerValues, RetriesAreAWholeNumberFromZeroToFive) {
