@@ -1,6 +1,7 @@
 #include "memory/private/logged_memory_errors.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "host/text.h"
@@ -31,15 +32,29 @@ MemoryErrorCounts MemoryErrorCounts::Since(const MemoryErrorCounts& earlier) con
     return MemoryErrorCounts(std::move(counted));
 }
 
-// A board's count holds its modules' errors again, so that only the first place that counted a
-// corrected error is weighed against the module's log. An uncorrected error is never set aside.
+namespace {
+
+// A board's count (DIMM 99) holds its modules' errors again: its own are those beyond theirs,
+// which no module could be given.
+uint64_t OwnCorrected(const std::vector<MemoryErrorCount>& counts, const MemoryErrorCount& place) {
+    if (place.dimm != MemEcc::kUnknownDimm) return place.corrected;
+    uint64_t modules = 0;
+    for (const MemoryErrorCount& each : counts)
+        if (each.board == place.board && each.dimm != MemEcc::kUnknownDimm) modules += each.corrected;
+    return place.corrected > modules ? place.corrected - modules : 0;
+}
+
+}  // namespace
+
+// A module whose own log contradicts its corrected errors is passed over, and the next place
+// that counted one is weighed in its turn. An uncorrected error is never set aside.
 std::optional<LoggedMemoryError> MemoryErrorCounts::FirstError() const {
     for (const MemoryErrorCount& count : mCounts)
         if (count.uncorrected > 0) return LoggedMemoryError{count.board, count.dimm, true};
-    const auto corrected =
-        std::ranges::find_if(mCounts, [](const MemoryErrorCount& count) { return count.corrected > 0; });
-    if (corrected == mCounts.end() || !ErrorMatchesSpdInfo(corrected->board, corrected->dimm)) return std::nullopt;
-    return LoggedMemoryError{corrected->board, corrected->dimm, false};
+    for (const MemoryErrorCount& count : mCounts)
+        if (OwnCorrected(mCounts, count) > 0 && ErrorMatchesSpdInfo(count.board, count.dimm))
+            return LoggedMemoryError{count.board, count.dimm, false};
+    return std::nullopt;
 }
 
 std::optional<LoggedMemoryError> ControllerError(MemEcc& decoder) {

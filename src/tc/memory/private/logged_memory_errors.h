@@ -34,7 +34,7 @@ public:
     /// that all of it is new.
     MemoryErrorCounts Since(const MemoryErrorCounts& earlier) const;
     /// The first place that counted an uncorrected error; else the first that counted a
-    /// corrected one, unless the module's own SPD error log exists and records no error.
+    /// corrected one of its own and whose module's SPD error log, where it exists, records one.
     std::optional<LoggedMemoryError> FirstError() const;
 
 private:
