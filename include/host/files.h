@@ -52,8 +52,8 @@ private:
 /// A regular file opened by name, or why it was not.
 struct NamedFile {
     FileDescriptor file;
-    /// Why the file is not open: "no such file", "not a regular file", "a symbolic link", or the
-    /// system's reason.
+    /// Why the file is not open: "no such file" (to be read), "not a regular file", "a symbolic
+    /// link", or the system's reason.
     std::string problem;
     /// The system's error number behind the problem, such as EEXIST; 0 for a file that opened but
     /// is no regular file.

@@ -28,7 +28,8 @@ WholeFile Failed(int error) {
 std::string OpenProblem(int error, bool writes) {
     switch (error) {
         case ENOENT:
-            return "no such file";
+            // Where a file is made, it is the folder that is missing.
+            return writes ? std::strerror(error) : "no such file";
         case ELOOP:
             // O_NOFOLLOW's answer for a link as the last part of the path.
             return writes ? "a symbolic link" : std::strerror(error);

@@ -67,6 +67,7 @@ void iptstream::ReadBytes(void* data, std::size_t size) {
     if (!mBytes) Damaged(mProblem);
     if (const std::size_t left = BytesLeft(); size > left)
         Damaged("the file ends early, " + std::to_string(size) + " bytes wanted and " + std::to_string(left) + " left");
+    if (size == 0) return;
     std::memcpy(data, mBytes->data() + mPosition, size);
     mPosition += size;
 }
