@@ -63,9 +63,10 @@ struct NamedFile {
 };
 
 /// Opens path with the open(2) flags (O_RDONLY, or O_WRONLY with O_CREAT, O_TRUNC, O_APPEND,
-/// O_EXCL) and the mode for a file it creates. A FIFO, a device or a directory is refused, and
-/// never waited for; a file opened for writing is never reached through a symbolic link. What is
-/// returned blocks as an ordinary file does.
+/// O_EXCL) and the mode for a file it creates. A FIFO, a device or a directory is refused without
+/// being opened, or, where it took the file's place only as it was opened, without waiting; a
+/// file opened for writing is never reached through a symbolic link. What is returned blocks as
+/// an ordinary file does.
 NamedFile OpenNamedFile(const std::string& path, int flags, mode_t mode = 0666);
 
 /// A file read whole, or why it was not.

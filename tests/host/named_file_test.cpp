@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -80,6 +84,30 @@ TEST_F(NamedFile, OpensOnlyARegularFileAndWritesNoneThroughALink) {
     EXPECT_EQ(Text(file), "kept");
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// Opening some devices acts on the hardware, so what is no regular file is not even opened. A
+// FIFO shows it: a writer waiting in its open goes on once a reader opens the other end.
+TEST_F(NamedFile, WhatIsNoRegularFileIsNotEvenOpened) {
+    const fs::path fifo = directory / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        _exit(0);
+    }
+    // Once the writer waits in its open (openat, system call 257 on x86-64).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!Text("/proc/" + std::to_string(writer) + "/syscall").starts_with("257 ") &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const host::NamedFile named = host::OpenNamedFile(fifo, O_RDONLY);
+    EXPECT_EQ(named.problem, "not a regular file");
+    // Given time enough to go on, were it let through.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(waitpid(writer, nullptr, WNOHANG), 0) << "the FIFO was opened";
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
 }
 
 TEST_F(NamedFile, MakesAFileOnlyWhereNoneIsWithTheModeGiven) {

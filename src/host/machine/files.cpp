@@ -107,6 +107,14 @@ std::optional<std::string> FileDescriptor::Write(std::string_view text) const {
 
 NamedFile OpenNamedFile(const std::string& path, int flags, mode_t mode) {
     const bool writes = (flags & O_ACCMODE) != O_RDONLY;
+    // Looked at first, so that a device is not even opened: opening some, a watchdog or a tape,
+    // acts on the hardware. What the open finds is checked again below, for it may have changed.
+    struct stat seen;
+    if ((writes ? lstat(path.c_str(), &seen) : stat(path.c_str(), &seen)) == 0) {
+        if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) return NamedFile{{}, std::strerror(EEXIST), EEXIST};
+        if (S_ISLNK(seen.st_mode)) return NamedFile{{}, OpenProblem(ELOOP, writes), ELOOP};
+        if (!S_ISREG(seen.st_mode)) return NamedFile{{}, kNotRegular, 0};
+    }
     // Without waiting, so that a FIFO opens at once, with or without another end; a terminal
     // does not become the process's own.
     const int extra = O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (writes ? O_NOFOLLOW : 0);
