@@ -14,8 +14,8 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -109,7 +109,7 @@ ReferenceField<T> Reference(T*& pointer) {
 
 class optstream : public ptstream {
 public:
-    /// Creates the file, or empties it.
+    /// Creates the file, or empties it: a regular file, never reached through a symbolic link.
     explicit optstream(const char* file);
     /// Writes through a descriptor that the caller has opened and closes itself; errors name the
     /// file as given.
@@ -154,18 +154,28 @@ private:
     }
 
     void Flush();
+    /// Keeps the first failure's reason; nothing more is written after it.
+    void Fail(const std::string& reason);
+    void Fail(int error);
 
     std::string mFileName;
-    int mDescriptor;
+    int mDescriptor = -1;
     bool mOwnsDescriptor;
     bool mFailed = false;
+    std::string mFailure;  // why the file was not opened, or the first write that failed
     bool mClosed = false;
     std::string mPending;  // written out in large pieces rather than a call for each field
     std::unordered_map<const Persistent*, uint32_t> mWritten;
 };
 
+/// A component's state takes a few kilobytes; this leaves room for any that a host keeps, and
+/// bounds what a file put in its place costs.
+constexpr std::size_t kLargestStateFile = std::size_t{16} << 20;
+
 class iptstream : public ptstream {
 public:
+    /// Reads the whole file, a regular file of at most kLargestStateFile; neither a file that
+    /// cannot be read nor a damaged one is reported before the first read.
     explicit iptstream(const char* file);
     ~iptstream() override;
 
@@ -248,8 +258,9 @@ private:
         bool claimed;
     };
     std::string mFileName;
-    std::ifstream mFile;
-    std::streamoff mSize = 0;
+    std::optional<std::vector<uint8_t>> mBytes;  // the whole file, until it is closed
+    std::string mProblem;                        // why there are no bytes
+    std::size_t mPosition = 0;
     std::vector<Entry> mRead;
     int mDepth = 0;  // objects being read inside one another
 };
@@ -343,5 +354,5 @@ void WriteField(optstream& out, const ReferenceField<T>& field) {
     out << static_cast<const Persistent*>(field.pointer);
 }
 
-/// True when the file can be opened for reading.
+/// True when the file can be opened for reading; a FIFO or a device is not waited for.
 bool FileExists(const std::string& path);

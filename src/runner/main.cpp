@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +17,7 @@
 #include "component.h"
 #include "events.h"
 #include "exit_status.h"
+#include "host/files.h"
 #include "interrupt.h"
 #include "options.h"
 #include "results_output.h"
@@ -56,17 +56,15 @@ std::string UsageProblem(const CLI::App& app, const CLI::ParseError& error) {
     return problem + "; see quenlar --help";
 }
 
-/// A simulated machine's description is checked here, so that a missing one is reported
-/// whether or not the command reaches the machine. A FIFO opens at once without a writer, and is
-/// refused with anything else that is not a file.
+/// A simulated machine's description is checked here, so that a missing one, or one that is no
+/// regular file, is reported whether or not the command reaches the machine.
 void UseMachine(const std::string& description) {
     if (description.empty()) return;
-    const int fd = open(description.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw RunnerError("cannot read the machine description " + description + ": " + std::strerror(errno));
-    struct stat status;
-    const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    close(fd);
-    if (!regular) throw RunnerError("cannot read the machine description " + description + ": not a regular file");
+    const host::NamedFile file = host::OpenNamedFile(description, O_RDONLY);
+    if (!file) {
+        const std::string reason = file.error != 0 ? std::strerror(file.error) : file.problem;
+        throw RunnerError("cannot read the machine description " + description + ": " + reason);
+    }
     setenv(kMachineVariable, description.c_str(), 1);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -9,9 +10,12 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 
 #include "framework/diagnosis.h"
 #include "framework/support/minimal_component.h"
@@ -160,8 +164,8 @@ TEST_F(StateFile, AFailedSaveKeepsTheLastGoodFileAndTheComponent) {
         Save();
         ADD_FAILURE() << "saved";
     } catch (const KelError& error) {
-        EXPECT_NE(error.GetDescription().find(path), std::string::npos) << error.GetDescription();
-        EXPECT_EQ(error.GetDescription().find(".new"), std::string::npos) << error.GetDescription();
+        // The system's reason, as a full disk gives its own.
+        EXPECT_EQ(error.GetDescription(), path + ": writing it failed: " + std::strerror(EFBIG));
     }
     EXPECT_TRUE(IsInitialized());
     EXPECT_EQ(Bytes(), good);
@@ -298,12 +302,84 @@ TEST_F(StateFile, ASaveRemovesTheTemporaryOfASaveKilledWhileItWrote) {
     EXPECT_TRUE(IsInitialized());
 }
 
-TEST_F(StateFile, WritesIntoWhatIsNotARegularFile) {
+// What a save says, "saved" when it raised nothing, or nothing when it had not ended within the
+// limit: a save that waits on a file is seen as such rather than holding the test.
+std::optional<std::string> SaveWithin(std::chrono::seconds limit, const std::function<void()>& save) {
+    int report[2];
+    if (pipe(report) != 0) return std::nullopt;
+    const pid_t saver = fork();
+    if (saver == 0) {
+        close(report[0]);
+        std::string said = "saved";
+        try {
+            save();
+        } catch (const KelError& error) {
+            said = error.GetTitle() + ": " + error.GetDescription();
+        }
+        [[maybe_unused]] const ssize_t written = write(report[1], said.data(), said.size());
+        _exit(0);
+    }
+    close(report[1]);
+    pollfd ended{report[0], POLLIN, 0};
+    std::optional<std::string> said;
+    if (poll(&ended, 1, static_cast<int>(std::chrono::milliseconds(limit).count())) == 1) {
+        char text[4096];
+        const ssize_t length = read(report[0], text, sizeof text);
+        said = std::string(text, static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
+    }
+    close(report[0]);
+    kill(saver, SIGKILL);
+    waitpid(saver, nullptr, 0);
+    return said;
+}
+
+// A FIFO would hold the save until something reads it, and a device or a directory is no place
+// for the state: each is refused at once, naming it, and left as it was.
+TEST_F(StateFile, ASaveRefusesWhatIsNotARegularFileAtOnce) {
+    const std::string fifo = (directory / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char* what;
+        std::string file;
+        bool read;  // a reader holds the FIFO open
+    } cases[] = {
+        {"a FIFO without a reader", fifo, false},
+        {"a FIFO with a reader", fifo, true},
+        {"a device", "/dev/null", false},
+        {"a directory", directory.string(), false},
+    };
     StartAndRun();
-    path = "/dev/null";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int reader = c.read ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        path = c.file;
+        const std::optional<std::string> said = SaveWithin(std::chrono::seconds(10), [this] { Save(); });
+        char byte;
+        const bool written = reader >= 0 && read(reader, &byte, 1) == 1;
+        if (reader >= 0) close(reader);
+        ASSERT_TRUE(said.has_value()) << "still saving";
+        EXPECT_EQ(*said, "State file not written: " + c.file + ": not a regular file");
+        EXPECT_FALSE(written) << "the state went into the FIFO";
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// Whatever is put at names that a save might pick, the save picks another, and never writes
+// through a link.
+TEST_F(StateFile, LinksPlantedAtTheNamesOfTheNewFileNeitherStopTheSaveNorAreWrittenThrough) {
+    const fs::path victim = directory / "victim";
+    std::ofstream(victim) << "kept";
+    const std::string process = std::to_string(getpid());
+    for (int n = 0; n <= 100; ++n) fs::create_symlink(victim, path + "." + process + "." + std::to_string(n) + ".new");
+    StartAndRun();
     Save();
     EXPECT_FALSE(IsInitialized());
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    Load();
+    ASSERT_TRUE(IsInitialized());
+    EXPECT_NE(RestoredTest(), nullptr);
+    std::ifstream kept(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
 }
 
 }  // namespace

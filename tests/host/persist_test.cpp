@@ -500,8 +500,24 @@ TEST_F(ObjectStream, ReportsAFailureOfAClassBeingReadAsDamage) {
     }
 }
 
-TEST_F(ObjectStream, RefusesAMissingFileByName) {
-    EXPECT_TRUE(RefusedAsDamaged());
+// A file that is not there to read, or is no regular file, is refused before a byte is read.
+TEST_F(ObjectStream, RefusesAMissingFileOrOneThatIsNoRegularFileByName) {
+    const std::string fifo = directory + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string file;
+        std::string problem;
+    } cases[] = {{path, "no such file"}, {fifo, "not a regular file"}, {directory, "not a regular file"}};
+    for (const auto& c : cases) {
+        try {
+            iptstream in(c.file.c_str());
+            in.ReadRoot<Root>();
+            ADD_FAILURE() << c.file;
+        } catch (const KelError& error) {
+            EXPECT_EQ(error.GetTitle(), "State file not read");
+            EXPECT_EQ(error.GetDescription(), c.file + ": " + c.problem);
+        }
+    }
 }
 
 TEST_F(ObjectStream, CloseReportsAFileThatCannotBeWritten) {

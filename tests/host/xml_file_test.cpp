@@ -79,7 +79,7 @@ TEST_F(XmlFile, FailuresNameTheFile) {
         {missing, true, missing + ": No such file or directory"},
         {plain, true, plain + ": not an encoded XML file"},
         {broken, false, broken + ", line 3, column 3: mismatched tag"},
-        {mDirectory.string(), false, mDirectory.string() + ": Is a directory"},
+        {mDirectory.string(), false, mDirectory.string() + ": not a regular file"},
     };
     for (const auto& c : cases) EXPECT_EQ(LoadFailure(c.path, c.encoded), c.description);
 }

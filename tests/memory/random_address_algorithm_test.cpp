@@ -1,8 +1,13 @@
 // The random address test's sequence, its zero check and its parameters.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -123,6 +128,56 @@ TEST_F(AlgorithmTest, TheZeroCheckDumpsTheChunkAndListsTheWordsThatAreNotZero) {
         " Zero Check:: 3-9abcdef0 7-5 ",
         static_cast<void*>(chunk.Data()));
     EXPECT_NE(FileText(dbgfilename).find(message), std::string::npos) << FileText(dbgfilename);
+}
+
+// Links put at the names of the dump and the details log, in the working directory, are written
+// through by neither, and a FIFO there holds neither up; the mismatch is reported all the same.
+TEST_F(AlgorithmTest, TheZeroCheckWritesNoFileThroughALinkNorWaitsForAFifo) {
+    namespace fs = std::filesystem;
+    // In a working directory of its own, left and removed however the test ends.
+    struct Home {
+        Home() : previous(fs::current_path()) { fs::current_path(directory); }
+        ~Home() {
+            fs::current_path(previous);
+            fs::remove_all(directory);
+        }
+        char pattern[32] = "/tmp/zero-check-XXXXXX";
+        const fs::path directory = mkdtemp(pattern);
+        const fs::path previous;
+    } home;
+    const char* const names[] = {"memorydump.txt", dbgfilename};
+    const fs::path victim = home.directory / "victim";
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link");
+        std::ofstream(victim) << "kept";
+        // The FIFO has a reader, so that a writer that does not refuse it goes on and shows.
+        int reader = -1;
+        for (const char* name : names) {
+            fs::remove(name);
+            if (!fifo) {
+                fs::create_symlink(victim, name);
+                continue;
+            }
+            ASSERT_EQ(mkfifo(name, 0600), 0);
+            if (reader < 0) reader = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        }
+        RandomAddressAlgorithm algorithm;
+        algorithm.GetParameterList();
+        const Chunk chunk(9 * kWord);
+        const auto error = CaughtError([&] {
+            algorithm.RunPasses(chunk.Data(), chunk.Size(), [&](int pass) {
+                if (pass == 0) chunk.SetWordAt(3 * kWord, 5);
+            });
+        });
+        char byte;
+        const bool written = reader >= 0 && read(reader, &byte, 1) == 1;
+        if (reader >= 0) close(reader);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->actual, 5u);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(FileText(victim.c_str()), "kept");
+        for (const char* name : names) EXPECT_TRUE(fifo ? fs::is_fifo(name) : fs::is_symlink(name)) << name;
+    }
 }
 
 TEST_F(AlgorithmTest, TheZeroCheckListsNoMoreThan1024Words) {

@@ -2,12 +2,10 @@
 // a file, a FIFO would hold the runner for ever, with or without a writer.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "system/runner_process.h"
 
@@ -16,20 +14,7 @@ namespace {
 using runner_process::Contains;
 using runner_process::Outcome;
 
-class MachineFiles : public runner_process::RunnerTest {
-protected:
-    /// True once the running quenlar has ended, which it is left to report; false when it has
-    /// not ended within the limit.
-    bool EndsWithin(std::chrono::seconds limit) const {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            siginfo_t info{};
-            if (waitid(P_PID, running, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == running) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-};
+using MachineFiles = runner_process::RunnerTest;
 
 TEST_F(MachineFiles, AFifoIsRefusedAtOnceNamingIt) {
     const struct {

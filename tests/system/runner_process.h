@@ -222,6 +222,18 @@ protected:
         return 0;
     }
 
+    /// True once the running quenlar has ended, which Finish() then reports; false when it has
+    /// not ended within the limit, as when it waits on a file for ever.
+    bool EndsWithin(std::chrono::seconds limit) const {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            siginfo_t info{};
+            if (waitid(P_PID, running, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == running) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
     /// Waits for the running quenlar to end.
     Outcome Finish() {
         int status = 0;

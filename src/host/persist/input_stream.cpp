@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/files.h"
 #include "host/persist.h"
 #include "host/persist/encoding.h"
 
@@ -38,11 +40,10 @@ public:
 
 }  // namespace
 
-iptstream::iptstream(const char* file)
-    : mFileName(file != nullptr ? file : ""), mFile(mFileName, std::ios::binary | std::ios::in) {
-    if (!mFile.seekg(0, std::ios::end)) return;
-    mSize = std::max<std::streamoff>(mFile.tellg(), 0);
-    mFile.seekg(0, std::ios::beg);
+iptstream::iptstream(const char* file) : mFileName(file != nullptr ? file : "") {
+    host::WholeFile read = host::ReadRegularFile(mFileName, kLargestStateFile);
+    mBytes = std::move(read.bytes);
+    mProblem = std::move(read.problem);
 }
 
 iptstream::~iptstream() {
@@ -50,28 +51,25 @@ iptstream::~iptstream() {
 }
 
 void iptstream::close() {
-    mFile.close();
+    if (mBytes) mProblem = "the stream is closed";
+    mBytes.reset();
 }
 
 void iptstream::Damaged(const std::string& what) {
-    const auto offset = mSize - static_cast<std::streamoff>(BytesLeft());
-    throw DamagedFile("Damaged state file", mFileName + ": " + what + " at byte " + std::to_string(offset), "");
+    throw DamagedFile("Damaged state file", mFileName + ": " + what + " at byte " + std::to_string(mPosition), "");
 }
 
 std::size_t iptstream::BytesLeft() {
-    if (!mFile.is_open()) return 0;
-    const std::streamoff position = mFile.tellg();
-    return position < 0 || position > mSize ? 0 : static_cast<std::size_t>(mSize - position);
+    return mBytes ? mBytes->size() - mPosition : 0;
 }
 
 void iptstream::ReadBytes(void* data, std::size_t size) {
-    if (!mFile.is_open()) Damaged("the file cannot be opened");
+    if (!mBytes) Damaged(mProblem);
     if (const std::size_t left = BytesLeft(); size > left)
         Damaged("the file ends early, " + std::to_string(size) + " bytes wanted and " + std::to_string(left) + " left");
-    if (!mFile.read(static_cast<char*>(data), static_cast<std::streamsize>(size))) {
-        mFile.clear();  // so that the error can tell where reading stopped
-        Damaged("the file cannot be read");
-    }
+    if (size == 0) return;
+    std::memcpy(data, mBytes->data() + mPosition, size);
+    mPosition += size;
 }
 
 std::string iptstream::ReadString() {
@@ -142,6 +140,8 @@ Persistent* iptstream::ReadObject(bool owned) {
 }
 
 Persistent* iptstream::ReadRootObject() {
+    // A file that is not there to read is no damaged file.
+    if (!mBytes) throw KelError("State file not read", mFileName + ": " + mProblem, "");
     try {
         Persistent* const root = ReadObject(true);
         if (const std::size_t left = BytesLeft(); left != 0)

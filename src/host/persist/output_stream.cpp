@@ -5,12 +5,14 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "host/files.h"
 #include "host/persist.h"
 #include "host/persist/encoding.h"
 
@@ -24,10 +26,11 @@ constexpr std::size_t kPieceBytes = std::size_t{64} * 1024;
 
 }  // namespace
 
-optstream::optstream(const char* file)
-    : mFileName(file != nullptr ? file : ""),
-      mDescriptor(open(mFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)),
-      mOwnsDescriptor(true) {}
+optstream::optstream(const char* file) : mFileName(file != nullptr ? file : ""), mOwnsDescriptor(true) {
+    host::NamedFile named = host::OpenNamedFile(mFileName, O_WRONLY | O_CREAT | O_TRUNC);
+    mDescriptor = named.file.Release();
+    mFailure = std::move(named.problem);
+}
 
 optstream::optstream(int descriptor, std::string fileName)
     : mFileName(std::move(fileName)), mDescriptor(descriptor), mOwnsDescriptor(false) {}
@@ -41,11 +44,21 @@ optstream::~optstream() {
 
 void optstream::close() {
     if (std::exchange(mClosed, true)) return;
-    if (mDescriptor < 0) throw KelError("State file not written", mFileName + ": it cannot be opened for writing", "");
+    if (mDescriptor < 0)
+        throw KelError("State file not written", mFileName + ": it cannot be opened for writing: " + mFailure, "");
     Flush();
     // A file system may report a failed write only when the file is closed.
-    if (mOwnsDescriptor && ::close(std::exchange(mDescriptor, -1)) != 0) mFailed = true;
-    if (mFailed) throw KelError("State file not written", mFileName + ": writing it failed", "");
+    if (mOwnsDescriptor && ::close(std::exchange(mDescriptor, -1)) != 0) Fail(errno);
+    if (mFailed) throw KelError("State file not written", mFileName + ": writing it failed: " + mFailure, "");
+}
+
+void optstream::Fail(const std::string& reason) {
+    if (std::exchange(mFailed, true)) return;
+    mFailure = reason;
+}
+
+void optstream::Fail(int error) {
+    Fail(std::string(std::strerror(error)));
 }
 
 // After the first failure nothing more is written, and close() reports it.
@@ -54,8 +67,10 @@ void optstream::Flush() {
     while (!mFailed && mDescriptor >= 0 && !rest.empty()) {
         const ssize_t done = write(mDescriptor, rest.data(), rest.size());
         if (done < 0 && errno == EINTR) continue;
-        if (done <= 0)
-            mFailed = true;
+        if (done < 0)
+            Fail(errno);
+        else if (done == 0)
+            Fail(EIO);
         else
             rest.remove_prefix(static_cast<std::size_t>(done));
     }
@@ -69,7 +84,7 @@ void optstream::WriteBytes(const void* data, std::size_t size) {
 
 void optstream::WriteString(const std::string& text) {
     if (text.size() > std::numeric_limits<uint32_t>::max()) {
-        mFailed = true;
+        Fail("a string of more than 4 GiB");
         return;
     }
     WritePrimitive(static_cast<uint32_t>(text.size()));

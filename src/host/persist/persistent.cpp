@@ -1,9 +1,11 @@
 // The persistence bases and file presence.
 
+#include <fcntl.h>
+
 #include <bit>
-#include <fstream>
 #include <string>
 
+#include "host/files.h"
 #include "host/persist.h"
 
 // Primitives are stored as their own bytes, which are the file's little-endian form only here.
@@ -13,7 +15,7 @@ Persistent::~Persistent() = default;
 
 ptstream::~ptstream() = default;
 
+// Without waiting: a FIFO without a writer opens at once, and its reader refuses it.
 bool FileExists(const std::string& path) {
-    const std::ifstream file(path, std::ios::binary);
-    return file.is_open();
+    return host::FileDescriptor(path, O_RDONLY | O_NONBLOCK | O_NOCTTY).IsOpen();
 }

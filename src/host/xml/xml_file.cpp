@@ -1,38 +1,34 @@
 // Documents in files, plain or in the encoded form that xml.h describes.
 #include "host/xml.h"
 
-#include <cerrno>
+#include <fcntl.h>
+
+#include <cstddef>
 #include <cstring>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "host/errors.h"
+#include "host/files.h"
 #include "host/xml/xml_parse.h"
 
 namespace {
 
 constexpr std::string_view kEncodedSignature = "QXMLENC1";
 constexpr char kEncodingKey = 0x5A;
+// The lists kept in files run to a few hundred kilobytes; a larger file is none of them.
+constexpr std::size_t kLargestDocument = std::size_t{16} << 20;
 
 KelError FileError(const char* title, const std::string& path, const std::string& reason) {
     return KelError(title, path + ": " + reason, "");
 }
 
-/// The system's reason for the last failure; streams do not always leave one.
-std::string SystemReason() {
-    return errno != 0 ? std::strerror(errno) : "input or output failed";
-}
-
-std::string ReadWholeFile(const std::string& path) {
-    errno = 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw FileError("Cannot read file", path, SystemReason());
-    std::string contents;
-    char buffer[64 * 1024];
-    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) contents.append(buffer, file.gcount());
-    if (file.bad()) throw FileError("Cannot read file", path, SystemReason());
-    return contents;
+std::string ReadDocument(const std::string& path) {
+    const host::WholeFile file = host::ReadRegularFile(path, kLargestDocument);
+    if (!file.bytes)
+        throw FileError("Cannot read file", path, file.error != 0 ? std::strerror(file.error) : file.problem);
+    return std::string(file.bytes->begin(), file.bytes->end());
 }
 
 /// The key is its own inverse.
@@ -43,7 +39,7 @@ void ApplyKey(std::string& text) {
 }  // namespace
 
 void XmlObject::LoadFromFile(const std::string& path, bool encoded, bool, int) {
-    std::string text = ReadWholeFile(path);
+    std::string text = ReadDocument(path);
     if (encoded) {
         if (!std::string_view(text).starts_with(kEncodedSignature)) {
             throw FileError("Cannot read file", path, "not an encoded XML file");
@@ -57,9 +53,8 @@ void XmlObject::LoadFromFile(const std::string& path, bool encoded, bool, int) {
 void XmlObject::SaveEncodedFile(const std::string& path, const std::string& text) {
     std::string encoded = text;
     ApplyKey(encoded);
-    errno = 0;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file) file << kEncodedSignature << encoded;
-    file.close();
-    if (!file) throw FileError("Cannot write file", path, SystemReason());
+    const host::NamedFile file = host::OpenNamedFile(path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!file) throw FileError("Cannot write file", path, file.problem);
+    if (const std::optional<std::string> failure = file.file.Write(std::string(kEncodedSignature) + encoded))
+        throw FileError("Cannot write file", path, *failure);
 }

@@ -1,11 +1,15 @@
 // The failure version file: the version of a component that failed, left in the working directory
 // when the factory runs the diagnostics medium.
-#include <cstdio>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "framework/test_component.h"
+#include "host/files.h"
 #include "host/hardware.h"
-#include "host/persist.h"
+#include "host/text.h"
 #include "quenlar/quenlar.h"
 
 void CreateTestComponentFailureLogFile(std::string& name) {
@@ -13,9 +17,19 @@ void CreateTestComponentFailureLogFile(std::string& name) {
     if (name.find(".so") == std::string::npos || name.find('/') != std::string::npos) return;
     if (!dvmIsFactory() || !dvmIsDiagsCD()) return;
     const std::string path = "./" + name + ".failure.version";
-    if (FileExists(path)) return;
-    std::ofstream file(path, std::ios::trunc);
-    file << kDiagVersion << '\n';
-    file.close();
-    if (!file) std::remove(path.c_str());
+    // Made only where nothing is: an existing file is never rewritten, and whatever else stands
+    // at the name, a link, a FIFO or a device, is left alone.
+    const host::NamedFile file = host::OpenNamedFile(path, O_WRONLY | O_CREAT | O_EXCL);
+    if (!file) {
+        struct stat status {};
+        if (file.error != EEXIST)
+            dbgprintf("%s not written: %s\n", path.c_str(), file.problem.c_str());
+        else if (lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+            dbgprintf("%s not written: not a regular file\n", path.c_str());
+        return;
+    }
+    if (const std::optional<std::string> failure = file.file.Write(std::string(kDiagVersion) + "\n")) {
+        dbgprintf("%s not written: %s\n", path.c_str(), failure->c_str());
+        unlink(path.c_str());
+    }
 }

@@ -6,17 +6,12 @@
 
 #include "framework/state_file_successor.h"
 #include "framework/test_component.h"
+#include "host/errors.h"
 #include "host/persist.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteStream(const TestComponent& component, const std::string& path) {
-    optstream stream(path.c_str());
-    stream << static_cast<const Persistent*>(&component);
-    stream.close();
-}
 
 // A link is followed, so that it still leads to the state file after the save.
 fs::path Resolved(const std::string& path) {
@@ -38,8 +33,10 @@ std::unique_ptr<TestComponent> LoadComponent(const std::string& path) {
 void SaveComponent(const TestComponent& component, const std::string& path) {
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
-    // A device or a pipe cannot be replaced; it takes the state as it comes.
-    if (fs::exists(status) && !fs::is_regular_file(status)) return WriteStream(component, path);
+    // A FIFO would hold the save until something reads it, and a device is no place to keep
+    // the state; neither is replaced by a file behind the back of whoever put it there.
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        throw KelError("State file not written", path + ": not a regular file", "");
     Successor successor(Resolved(path));
     successor.Write(component);
 }

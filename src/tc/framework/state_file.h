@@ -6,12 +6,13 @@
 
 class TestComponent;
 
-/// The component that the file holds; a file that is short, damaged or holds something else
-/// raises a KelError that names it, and leaves nothing behind.
+/// The component that the file holds; a file that is no regular file, or is short, damaged or
+/// holds something else, raises a KelError that names it, and leaves nothing behind.
 std::unique_ptr<TestComponent> LoadComponent(const std::string& path);
 
-/// Writes the component to the file. A regular file is replaced only once its successor is
-/// written whole and flushed to the disk, so a failed save or a power cut leaves the last good
-/// one; what interrupted saves of the same file left beside it is removed. Anything else, such
-/// as a pipe, is written in place. A failure raises a KelError that names the file.
+/// Writes the component to the file. The file is replaced only once its successor is written
+/// whole and flushed to the disk, so a failed save or a power cut leaves the last good one; what
+/// interrupted saves of the same file left beside it is removed. Anything but a regular file,
+/// such as a FIFO or a device, is refused. A failure raises a KelError that names the file and
+/// the system's reason.
 void SaveComponent(const TestComponent& component, const std::string& path);

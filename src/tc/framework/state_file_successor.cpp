@@ -9,13 +9,16 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <ctime>
 #include <optional>
+#include <random>
 #include <string_view>
 #include <system_error>
 
 #include "framework/scope_exit.h"
 #include "host/errors.h"
+#include "host/files.h"
 #include "host/persist.h"
 
 namespace {
@@ -23,7 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kSuffix = ".new";
-constexpr unsigned int kLastAttempt = 100;
+// A name drawn at random is taken only where something was put there for it, and what can be
+// put at a few names cannot be put at all of them.
+constexpr unsigned int kAttempts = 16;
 // A save writes its file within moments; one not written to for this long was interrupted, even
 // where its process number has since been given to another process.
 constexpr std::time_t kAbandonedSeconds = 60;
@@ -99,20 +104,31 @@ void FlushDirectory(const fs::path& target) {
         throw NotWritten(target, "its directory cannot be flushed: " + SystemError(error));
 }
 
+// A number that no one can foresee, so that nothing can be waiting at the name it makes.
+uint64_t UnforeseenNumber() {
+    std::random_device source;
+    return (uint64_t{source()} << 32) | source();
+}
+
 }  // namespace
 
 Successor::Successor(const fs::path& target) : mTarget(target) {
     RemoveLeftovers(target);
-    for (unsigned int attempt = 0; mDescriptor < 0; ++attempt) {
-        const std::string candidate =
-            target.string() + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + std::string(kSuffix);
-        // Made here and now, and not through a link, so that nothing planted under that name is
-        // written through; the umask sets its permissions as for any new file.
-        mDescriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (mDescriptor >= 0)
+    for (unsigned int attempt = 1; mDescriptor < 0; ++attempt) {
+        const std::string candidate = target.string() + "." + std::to_string(getpid()) + "." +
+                                      std::to_string(UnforeseenNumber()) + std::string(kSuffix);
+        // Made here and now, so that nothing planted under that name is written through; the
+        // umask sets its permissions as for any new file.
+        host::NamedFile made = host::OpenNamedFile(candidate, O_WRONLY | O_CREAT | O_EXCL);
+        if (made) {
+            mDescriptor = made.file.Release();
             mPath = candidate;
-        else if (errno != EEXIST || attempt == kLastAttempt)
-            throw NotWritten(target, SystemError(errno));
+        } else if (made.error != EEXIST) {
+            throw NotWritten(target, made.error != 0 ? SystemError(made.error) : made.problem);
+        } else if (attempt == kAttempts) {
+            throw NotWritten(target, "every name tried for its new file was taken, " + std::to_string(kAttempts) +
+                                         " names drawn at random");
+        }
     }
     // Where the file system has no locks, no other save can take one either, and so none takes
     // this file for a leftover.

@@ -6,8 +6,8 @@
 
 class Persistent;
 
-/// A file of its own beside the state file, for one save alone: the save's process number and an
-/// attempt number follow the state file's name, as in state.bin.4711.0.new. The save holds it
+/// A file of its own beside the state file, for one save alone: the save's process number and a
+/// number drawn at random follow the state file's name, as in state.bin.4711.9270386411.new. The save holds it
 /// locked while it exists, so that no other save takes it for what an interrupted save left.
 class Successor {
 public:

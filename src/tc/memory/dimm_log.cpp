@@ -6,6 +6,8 @@
 #include <cerrno>
 
 #include "framework/thread.h"
+#include "host/files.h"
+#include "host/text.h"
 
 namespace {
 
@@ -13,8 +15,14 @@ constexpr mode_t kLogMode = 0600;
 
 }  // namespace
 
-DimmLog::DimmLog(const char* path, Sharing sharing) : mFd(open(path, O_WRONLY | O_CREAT | O_CLOEXEC, kLogMode)) {
-    if (mFd < 0) return;
+DimmLog::DimmLog(const char* path, Sharing sharing) {
+    // Emptied below only once it is locked, so it is opened without O_TRUNC.
+    host::NamedFile log = host::OpenNamedFile(path, O_WRONLY | O_CREAT, kLogMode);
+    if (!log) {
+        dbgprintf("%s not written: %s\n", path, log.problem.c_str());
+        return;
+    }
+    mFd = log.file.Release();
     if (sharing == Sharing::exclusive) {
         // Waits while another process holds the log.
         if (lockfile(mFd) != 0) {

@@ -9,8 +9,9 @@ public:
     /// the hands of another process still writing it; the lock is held until the log is closed.
     enum class Sharing { exclusive, unlocked };
 
-    /// Creates the file (mode 0600) or empties it. A log that cannot be opened, or locked, is
-    /// left as it was and takes no text.
+    /// Creates the file (mode 0600) or empties it. A log that cannot be opened (among the
+    /// reasons, which the debug output gives: no regular file, a symbolic link) or locked is left
+    /// as it was and takes no text.
     DimmLog(const char* path, Sharing sharing);
     DimmLog(const DimmLog&) = delete;
     DimmLog& operator=(const DimmLog&) = delete;

@@ -2,14 +2,17 @@
 // error that reports it.
 #include "memory/private/memory_error.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/files.h"
 #include "host/hardware.h"
 #include "host/text.h"
 #include "memory/mem_device.h"
@@ -19,13 +22,6 @@ namespace {
 char kDetailsLogName[] = "quenlar-details.log";
 
 constexpr char kSeparator[] = "-------------------------------\n";
-
-// A log that cannot be opened costs its entry, never the report of the mismatch.
-void AppendToDetailsLog(const std::string& description) {
-    std::ofstream log(dbgfilename, std::ios::app);
-    if (!log) return;
-    log << kSeparator << description << '\n' << kSeparator;
-}
 
 std::string ModuleText(const MemDevice& record) {
     return record.bankLocator + " - " + record.dimmName;
@@ -76,11 +72,17 @@ std::string FailingModuleText(const std::string& dimms, uint64_t physicalAddress
 
 char* dbgfilename = kDetailsLogName;
 
+void AppendToDetailsLog(const std::string& text) {
+    const host::NamedFile log = host::OpenNamedFile(dbgfilename, O_WRONLY | O_CREAT | O_APPEND);
+    std::optional<std::string> failure = log ? log.file.Write(text) : log.problem;
+    if (failure) dbgprintf("%s not written: %s\n", dbgfilename, failure->c_str());
+}
+
 MemoryError::MemoryError(void* address, unsigned long long expected, unsigned long long actual,
                          const std::string& description, unsigned long long seed)
     : physicalAddress(GetPhysicalAddressFromVirtual(address)), expected(expected), actual(actual) {
     SetSeed(seed);
-    AppendToDetailsLog(description);
+    AppendToDetailsLog(kSeparator + description + '\n' + kSeparator);
 }
 
 MemoryError::MemoryError(void* address, unsigned long long expected, unsigned long long actual,
@@ -89,7 +91,7 @@ MemoryError::MemoryError(void* address, unsigned long long expected, unsigned lo
       expected(expected),
       actual(actual),
       errorType(std::move(errorType)) {
-    AppendToDetailsLog(description);
+    AppendToDetailsLog(kSeparator + description + '\n' + kSeparator);
 }
 
 MemoryError::~MemoryError() = default;

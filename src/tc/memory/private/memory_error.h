@@ -11,6 +11,11 @@ class MemDevice;
 /// The details log of compare mismatches, relative to the working directory.
 extern char* dbgfilename;
 
+/// Adds the text to the end of the details log. A log that cannot be written, or that is no
+/// regular file or a symbolic link, costs the text, which the debug output says, never the
+/// report of the mismatch.
+void AppendToDetailsLog(const std::string& text);
+
 class MemoryError {
 public:
     MemoryError() = default;

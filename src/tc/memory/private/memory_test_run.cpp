@@ -3,7 +3,6 @@
 // the ECC threshold are given back however the run ends.
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -109,7 +108,7 @@ private:
             mAlgorithm.TestChunk(chunk, size);
         } catch (const MemoryError& error) {
             mAllocator.DumpPfn();
-            AppendToDetailsLog(chunk, current, size);
+            AppendChunkToDetailsLog(chunk, current, size);
             MemoryTestComponent* component = GetMemoryTestComponent();
             if (component == nullptr) throw HardwareFault(error.GetKelError(nullptr, 0));
             throw HardwareFault(error.GetKelError(component->pMemDevices.data(), component->MemDeviceCount));
@@ -123,15 +122,12 @@ private:
     }
 
     // Behind the mismatch's own entry: where the allocator put the range, and which chunk failed.
-    void AppendToDetailsLog(const void* chunk, uint64_t current, size_t size) const {
-        std::ofstream log(dbgfilename, std::ios::app);
-        if (!log) return;
-        log << " allocator msg: \n"
-            << strprintf(" %s\n", mAllocator.GetMessage().c_str())
-            << strprintf(" startAddr = %p, endAddr(modified from allocator) = %p, chunkSize = 0x%08X\n",
-                         AsPointer(mStart), AsPointer(mEnd), static_cast<unsigned int>(mChunkSize))
-            << strprintf(" loop %d: pretend address(from allocator) = %p, phyAddr = %p, readSize = %lu\n",
-                         static_cast<int>(mChunkNumber), chunk, AsPointer(current), size);
+    void AppendChunkToDetailsLog(const void* chunk, uint64_t current, size_t size) const {
+        AppendToDetailsLog(" allocator msg: \n" + strprintf(" %s\n", mAllocator.GetMessage().c_str()) +
+                           strprintf(" startAddr = %p, endAddr(modified from allocator) = %p, chunkSize = 0x%08X\n",
+                                     AsPointer(mStart), AsPointer(mEnd), static_cast<unsigned int>(mChunkSize)) +
+                           strprintf(" loop %d: pretend address(from allocator) = %p, phyAddr = %p, readSize = %lu\n",
+                                     static_cast<int>(mChunkNumber), chunk, AsPointer(current), size));
     }
 
     Test& mTest;

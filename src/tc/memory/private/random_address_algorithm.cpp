@@ -1,9 +1,13 @@
 #include "memory/private/random_address_algorithm.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "host/files.h"
 #include "host/hardware.h"
 #include "host/text.h"
 #include "memory/memxml.h"
@@ -33,8 +37,14 @@ Word PassMask(bool invert) {
 }
 
 void DumpChunk(const Word* words, unsigned long long count) {
-    const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(kDumpFile, "w"), &std::fclose);
-    if (!file) return;  // the failure is reported without its dump
+    host::NamedFile dump = host::OpenNamedFile(kDumpFile, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!dump) {
+        dbgprintf("%s not written: %s\n", kDumpFile, dump.problem.c_str());
+        return;  // the failure is reported without its dump
+    }
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(fdopen(dump.file.Get(), "w"), &std::fclose);
+    if (!file) return;
+    dump.file.Release();  // the stream closes it now
     for (unsigned long long j = 0; j < count; ++j) {
         if (j % kDumpWordsPerLine == 0) std::fprintf(file.get(), "%06llx:", j);
         std::fprintf(file.get(), "%08x ", Low32(LoadWord(&words[j])));

@@ -1,0 +1,160 @@
+// The files that the runner and the component open by name, the state file and those of the
+// working directory: a FIFO, a device or a link put in a file's place is refused, or left alone,
+// at once and naming it, and nothing is written through a link.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "system/runner_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using runner_process::Contains;
+using runner_process::Outcome;
+
+const std::string kServer = QUENLAR_MACHINES_DIR "/server.xml";
+
+// What stands at a file's name instead of the file.
+enum class Planted { fifo, linkToFile, linkToDevice, danglingLink, directory };
+
+class NamedFiles : public runner_process::RunnerTest {
+protected:
+    /// Runs quenlar in its working directory, which must end within the limit.
+    Outcome RunWithin(const std::vector<std::string>& arguments, const std::string& input = "") {
+        Launch(arguments, {input, std::nullopt, {}});
+        if (!EndsWithin(std::chrono::seconds(10))) {
+            ADD_FAILURE() << "still running: waits on a file";
+            Signal(SIGKILL);
+        }
+        return Finish();
+    }
+
+    /// Puts the thing at the name in the working directory; a link to a file leads to the
+    /// victim, which holds "kept", and a dangling one to where the victim would be.
+    fs::path Plant(const std::string& name, Planted planted) {
+        const fs::path path = directory / name;
+        fs::remove_all(path);
+        fs::remove(victim);
+        switch (planted) {
+            case Planted::fifo:
+                EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+                break;
+            case Planted::linkToFile:
+                std::ofstream(victim) << "kept";
+                fs::create_symlink(victim, path);
+                break;
+            case Planted::linkToDevice:
+                fs::create_symlink("/dev/zero", path);
+                break;
+            case Planted::danglingLink:
+                fs::create_symlink(victim, path);
+                break;
+            case Planted::directory:
+                fs::create_directory(path);
+                break;
+        }
+        return path;
+    }
+
+    /// True when the thing planted at path is still there as it was, and so is the victim.
+    bool LeftAlone(const fs::path& path, Planted planted) const {
+        const fs::file_status status = fs::symlink_status(path);
+        switch (planted) {
+            case Planted::fifo:
+                return fs::is_fifo(status);
+            case Planted::linkToFile:
+                return fs::is_symlink(status) && runner_process::ReadFile(victim) == "kept";
+            case Planted::linkToDevice:
+                return fs::is_symlink(status);
+            case Planted::danglingLink:
+                return fs::is_symlink(status) && !fs::exists(victim);
+            case Planted::directory:
+                return fs::is_directory(status);
+        }
+        return false;
+    }
+
+    const fs::path victim = directory / "victim";
+};
+
+TEST_F(NamedFiles, AStateFileThatIsNoRegularFileIsRefusedNamingIt) {
+    for (const Planted planted : {Planted::fifo, Planted::linkToDevice, Planted::directory}) {
+        SCOPED_TRACE(static_cast<int>(planted));
+        const fs::path state = Plant("state.bin", planted);
+        const Outcome id = RunWithin({"--machine", kServer, "--state", state.string(), "id"});
+        EXPECT_EQ(id.status, 2);
+        EXPECT_TRUE(Contains(id.err, state.string() + ": not a regular file")) << id.err;
+        EXPECT_TRUE(LeftAlone(state, planted));
+    }
+}
+
+// The configuration log and the log of excluded modules, which the exclusion list below makes
+// for the server's modules, are skipped with a debug line naming them.
+TEST_F(NamedFiles, TheDimmLogsAreNeitherWaitedForNorWrittenThroughALink) {
+    std::ofstream(directory / "MemoryVendorExcludeParts.xml")
+        << "<excludeDimmVendor><excludeDimmInfo excludeDimmVendorName='Sim' excludeDimmJdec117ID='86' "
+           "excludeDimmJdec118ID='5A'/></excludeDimmVendor>";
+    const struct {
+        Planted planted;
+        const char* problem;
+    } kinds[] = {{Planted::fifo, "not a regular file"},
+                 {Planted::linkToFile, "a symbolic link"},
+                 {Planted::danglingLink, "a symbolic link"}};
+    for (const char* log : {"dimmConfig.log", "DimmVendorExcludeParts.log"}) {
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(std::string(log) + " " + kind.problem);
+            const fs::path path = Plant(log, kind.planted);
+            const Outcome id = RunWithin({"--debug", "--machine", kServer, "id"});
+            EXPECT_EQ(id.status, 0) << id.err;
+            EXPECT_TRUE(Contains(id.err, std::string(log) + " not written: " + kind.problem)) << id.err;
+            EXPECT_TRUE(LeftAlone(path, kind.planted));
+            fs::remove(path);
+        }
+    }
+    // With nothing in the way both logs are written.
+    const Outcome id = RunWithin({"--machine", kServer, "id"});
+    EXPECT_EQ(id.status, 0) << id.err;
+    EXPECT_TRUE(Contains(runner_process::ReadFile(directory / "dimmConfig.log"), "_"));
+    EXPECT_TRUE(Contains(runner_process::ReadFile(directory / "DimmVendorExcludeParts.log"), "Sim,86,5a"));
+}
+
+// A list that is there but no regular file is an error, as a list that does not parse is.
+TEST_F(NamedFiles, AListThatIsNoRegularFileIsRefusedNamingIt) {
+    for (const char* list : {"MemorySpareParts.xml", "MemorySpareParts.dat", "MemoryVendorExcludeParts.xml"}) {
+        for (const Planted planted : {Planted::fifo, Planted::linkToDevice}) {
+            SCOPED_TRACE(std::string(list) + (planted == Planted::fifo ? " FIFO" : " device"));
+            const fs::path path = Plant(list, planted);
+            const Outcome id = RunWithin({"--machine", kServer, "id"});
+            EXPECT_NE(id.status, 0);
+            EXPECT_TRUE(Contains(id.err, std::string(list) + ": not a regular file")) << id.err;
+            EXPECT_TRUE(LeftAlone(path, planted));
+            fs::remove(path);
+        }
+    }
+}
+
+// The file is made only where nothing stands: whatever stands there is left alone.
+TEST_F(NamedFiles, TheFailureVersionFileIsMadeOnlyWhereNothingStands) {
+    const std::string machine = (directory / "factory.xml").string();
+    std::ofstream(machine) << R"(<machine factory="1" diagsCD="1"/>)";
+    const std::string failing = "<noSuchCommand component='libquenlar.so'/>\n";
+    for (const Planted planted : {Planted::fifo, Planted::linkToFile, Planted::danglingLink}) {
+        SCOPED_TRACE(static_cast<int>(planted));
+        const fs::path path = Plant("libquenlar.so.failure.version", planted);
+        const Outcome send = RunWithin({"--machine", machine, "send"}, failing);
+        EXPECT_TRUE(Contains(send.out, "<error")) << send.out;
+        EXPECT_TRUE(LeftAlone(path, planted));
+        fs::remove(path);
+    }
+    RunWithin({"--machine", machine, "send"}, failing);
+    EXPECT_EQ(runner_process::ReadFile(directory / "libquenlar.so.failure.version"),
+              "<diagVersion>8.5.0.3625A (x86_64)</diagVersion>\n");
+}
+
+}  // namespace
