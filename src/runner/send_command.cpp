@@ -34,7 +34,7 @@ std::optional<PlannedTest> TestOf(const std::string& line) {
     }
     if (command.GetTag() != xmldef::runTest) return std::nullopt;
     return PlannedTest{
-        command.GetAttributeValue(xmldef::device, ""), command.GetAttributeValue(xmldef::test, ""), "", line, {}};
+        command.GetAttributeValue(xmldef::device, ""), command.GetAttributeValue(xmldef::test, ""), "", line, {}, ""};
 }
 
 /// Why the line is not to be sent; empty when it is.
