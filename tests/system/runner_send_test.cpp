@@ -31,6 +31,8 @@ class SendCommand : public runner_process::RunnerTest {};
 
 TEST_F(SendCommand, TheStatusFollowsTheRepliesAsRunsDoes) {
     const std::string temperatureTest = "<id/>\n<runTest device=\"memory0\" test=\"DimmTemperatureTest\"/>\n";
+    // Refused before it tests anything, as quenlar run refuses it.
+    const std::string refusedValue = "<runTest device=\"memory0\" test=\"addressTest\" endAddress=\"4g\"/>\n";
     const struct {
         const char* what;
         const std::string& machine;
@@ -43,6 +45,13 @@ TEST_F(SendCommand, TheStatusFollowsTheRepliesAsRunsDoes) {
         {"a test that failed, then a line that is not XML", kFaultyServer, temperatureTest + "not XML\n", 1},
         {"a line that is not XML", kServer, "not XML\n<getDiagVersion/>\n", 2},
         {"a command that the component refuses", kServer, "<getDiagVersion/>\n<noSuchCommand/>\n", 2},
+        {"a value that the test does not take", kServer, "<id/>\n" + refusedValue, 2},
+        {"a test that the device does not have", kServer, "<id/>\n<runTest device=\"memory0\" test=\"noSuchTest\"/>\n",
+         2},
+        {"a cancellation for a device that is not there", kServer,
+         "<cancelTest device=\"memory9\" test=\"marchTest\"/>\n", 2},
+        {"a test that failed, then a value that a test does not take", kFaultyServer, temperatureTest + refusedValue,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
