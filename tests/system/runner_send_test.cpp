@@ -123,6 +123,16 @@ TEST_F(SendCommand, StandardInputThatCannotBeReadIsAnErrorThatNamesIt) {
     EXPECT_EQ(sent.err, "quenlar: cannot read standard input: Is a directory\n");
 }
 
+TEST_F(SendCommand, ALineUpToTheBoundIsSentAndOneByteMoreIsNot) {
+    // Read from a file, the line's last byte comes with its line feed, past the bound.
+    const std::string atTheBound = std::string((4 << 20) - 1, ' ') + "x";
+    const Outcome sent = Run({"--machine", kServer, "send"}, atTheBound + "\n" + atTheBound + " \n");
+    const std::vector<std::string> replies = Lines(sent.out);
+    ASSERT_EQ(replies.size(), 2u) << sent.out;
+    EXPECT_TRUE(Contains(replies[0], "key=\"Invalid XML\"")) << replies[0];
+    EXPECT_EQ(replies[1], "<error key=\"Command not sent\">The line is longer than 4194304 bytes</error>");
+}
+
 TEST_F(SendCommand, ALineLongerThanTheBoundGetsAnErrorReplyAndIsNotKept) {
     // A line that is 5 MiB long, and the command after it.
     const std::string input = std::string(5 << 20, ' ') + "x\n<getDiagVersion/>\n";
