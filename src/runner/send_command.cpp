@@ -110,7 +110,8 @@ void Tally(const std::string& reply, const std::optional<PlannedTest>& test, Out
 
 int RunSendCommand(Session& session) {
     TestMonitor monitor(session.component, MonitorSettings{.xml = false, .progress = false, .answers = false});
-    InputLines input([&monitor] { return monitor.Interrupted(); });
+    // Once standard output is closed, no command is worth waiting for.
+    InputLines input([&monitor] { return monitor.Interrupted() || !ResultsWritten(); });
     Outcome outcome;
     std::string line;
     for (int number = 1;; ++number) {

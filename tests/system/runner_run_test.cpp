@@ -231,6 +231,17 @@ TEST_F(RunCommand, AnInterruptThatTheRunnerWasStartedWithIgnoredStaysIgnored) {
     EXPECT_TRUE(IsResultLine(Lines(run.out)[0], "minimalTest", "canceled")) << run.out;
 }
 
+TEST_F(RunCommand, AClosedOutputEndsTheWaitForAnAnswer) {
+    Launch({"run", "minimalTest", "outcome=prompt"},
+           Start{"", std::nullopt, {kMinimalLibrary}, true, runner_process::Output::pipe});
+    ASSERT_TRUE(AwaitError("Answer 1 to 2: "));
+    CloseOutput();
+    const Outcome run = FinishWithin(std::chrono::seconds(10));
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_TRUE(Contains(run.err, "quenlar: standard output takes no more results, canceling minimalTest")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "quenlar: cannot write the results to standard output: Broken pipe")) << run.err;
+}
+
 TEST_F(RunCommand, CtrlCDuringAPromptGivesNoAnswerAndCancels) {
     LaunchMinimal({"minimalTest", "outcome=prompt"});
     ASSERT_TRUE(AwaitError("Answer 1 to 2: "));

@@ -2,6 +2,7 @@
 // test watched as run watches it, and standard input that is no ordinary file.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -112,6 +113,20 @@ TEST_F(SendCommand, ASignalCancelsAPatternTestAndASecondStopsAtOnce) {
         }
         fs::remove(directory / "state.bin");
     }
+}
+
+TEST_F(SendCommand, AClosedOutputEndsTheWaitForTheNextLine) {
+    // The terminal's operator has typed one command, and may type more.
+    Launch({"--machine", kServer, "--state", "state.bin", "send"},
+           Start{"<getDiagVersion/>\n", std::nullopt, {}, true, runner_process::Output::pipe});
+    // Its reply is read, as head reads its bytes, and then the pipe is closed.
+    char reply[64];
+    ASSERT_GT(read(outputReader, reply, sizeof reply), 0);
+    CloseOutput();
+    const Outcome sent = FinishWithin(kInputLimit);
+    EXPECT_EQ(sent.status, 2) << sent.err;
+    EXPECT_EQ(sent.err, "quenlar: cannot write the results to standard output: Broken pipe\n");
+    EXPECT_TRUE(fs::exists(directory / "state.bin"));
 }
 
 TEST_F(SendCommand, StandardInputThatCannotBeReadIsAnErrorThatNamesIt) {
