@@ -23,12 +23,14 @@ InputLines::Read InputLines::Next(std::string& line) {
         const size_t end = mPending.find('\n', mSearched);
         if (end != std::string::npos) {
             const bool passedOver = std::exchange(mPassingOver, false);
-            if (!passedOver) line = mPending.substr(0, end);
+            // One read may bring the bound and the line's end at once.
+            const bool tooLong = !passedOver && end > kMaxLineBytes;
+            if (!passedOver && !tooLong) line = mPending.substr(0, end);
             mPending.erase(0, end + 1);
             mSearched = 0;
             // The end of a line too long, which has had its answer.
             if (passedOver) continue;
-            return Read::line;
+            return tooLong ? Read::tooLong : Read::line;
         }
         mSearched = mPending.size();
         if (mPassingOver || mPending.size() > kMaxLineBytes) {

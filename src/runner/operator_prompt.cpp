@@ -35,6 +35,13 @@ std::optional<size_t> Choice(const std::string& line, size_t choices) {
 
 }  // namespace
 
+std::string OperatorPrompt::NoAnswerReason(InputLines::Read read) const {
+    if (read == InputLines::Read::failed) return " (" + mInput.Failure() + ")";
+    if (read == InputLines::Read::tooLong)
+        return " (a line longer than " + std::to_string(InputLines::kMaxLineBytes) + " bytes)";
+    return "";
+}
+
 OperatorPrompt::OperatorPrompt(std::function<bool()> interrupted)
     : mTerminal(isatty(STDIN_FILENO) == 1), mInput(std::move(interrupted)) {}
 
@@ -48,19 +55,18 @@ std::optional<std::string> OperatorPrompt::Ask(const XmlObject& prompt, const st
     for (;;) {
         Write(request);
         std::string line;
-        const InputLines::Read read = mInput.Next(line);
+        // Input that has once run past the bound, such as a device that never ends a line, is read
+        // no further: the rest of that line holds no answer, and could take without end to pass over.
+        const InputLines::Read read = mOverlong ? InputLines::Read::tooLong : mInput.Next(line);
+        if (read == InputLines::Read::tooLong) mOverlong = true;
         if (read == InputLines::Read::interrupted) {
             Write("\nquenlar: no answer given\n");
             return std::nullopt;
         }
-        if (read == InputLines::Read::end || read == InputLines::Read::failed) {
-            const std::string why = read == InputLines::Read::failed ? " (" + mInput.Failure() + ")" : "";
-            Write("\nquenlar: standard input has no answer" + why + ", none given; the test is canceled\n");
+        if (read != InputLines::Read::line) {
+            Write("\nquenlar: standard input has no answer" + NoAnswerReason(read) +
+                  ", none given; the test is canceled\n");
             return std::nullopt;
-        }
-        if (read == InputLines::Read::tooLong) {
-            Write("\nquenlar: that answer is longer than any the test takes\n");
-            continue;
         }
         // A log of the run shows what was answered, as a terminal does.
         if (!mTerminal) Write(line + "\n");

@@ -15,12 +15,17 @@ public:
     explicit OperatorPrompt(std::function<bool()> interrupted);
 
     /// Puts the question of `asker`, a test's caption. The answer as the component takes it: the index of the choice,
-    /// counting from 0, or the line typed when there are no choices. None when standard input ends first or the
-    /// operator interrupts, which is said on standard error; the test is then canceled.
+    /// counting from 0, or the line typed when there are no choices. None when standard input ends first, holds a line
+    /// longer than any answer, or the operator interrupts, which is said on standard error; the test is then canceled.
     std::optional<std::string> Ask(const XmlObject& prompt, const std::string& asker);
 
 private:
+    /// " (REASON)" for a read that gives no answer, where there is more to say than that input ended.
+    std::string NoAnswerReason(InputLines::Read read) const;
+
     const bool mTerminal;
     /// One read may bring the answers to several prompts.
     InputLines mInput;
+    /// A line ran past the bound: standard input gives no further answer.
+    bool mOverlong = false;
 };

@@ -5,11 +5,13 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "commands.h"
 #include "exit_status.h"
 #include "host/errors.h"
 #include "input_lines.h"
+#include "refusal.h"
 #include "results_output.h"
 #include "test_monitor.h"
 
@@ -23,7 +25,8 @@ struct Outcome {
     bool refused = false;
 };
 
-/// The test that the line runs, for the cancellation; none for any other command.
+/// The test that the line runs, for the cancellation and the exit status, with the line's
+/// parameters as its settings; none for any other command.
 std::optional<PlannedTest> TestOf(const std::string& line) {
     XmlObject command;
     try {
@@ -33,8 +36,19 @@ std::optional<PlannedTest> TestOf(const std::string& line) {
         return std::nullopt;
     }
     if (command.GetTag() != xmldef::runTest) return std::nullopt;
-    return PlannedTest{
-        command.GetAttributeValue(xmldef::device, ""), command.GetAttributeValue(xmldef::test, ""), "", line, {}};
+    std::vector<PlannedSetting> settings;
+    for (const XmlAttribute& attribute : command.Attributes()) {
+        const bool addressing = attribute.name == xmldef::device || attribute.name == xmldef::test ||
+                                attribute.name == xmldef::component || attribute.name == xmldef::loop ||
+                                attribute.name == xmldef::recordNum;
+        if (!addressing) settings.push_back(PlannedSetting{attribute.name, attribute.value, ""});
+    }
+    return PlannedTest{command.GetAttributeValue(xmldef::device, ""),
+                       command.GetAttributeValue(xmldef::test, ""),
+                       "",
+                       line,
+                       std::move(settings),
+                       ""};
 }
 
 /// Why the line is not to be sent; empty when it is.
@@ -48,9 +62,10 @@ std::string NotToBeSent(InputLines::Read read, const std::string& line) {
 
 /// The component's reply to the line, an error element where it raised one; none when the
 /// monitor would not start its test.
-std::optional<std::string> Send(Session& session, TestMonitor& monitor, const std::string& line, int number) {
+std::optional<std::string> Send(Session& session, TestMonitor& monitor, const std::optional<PlannedTest>& test,
+                                const std::string& line, int number) {
     try {
-        if (const std::optional<PlannedTest> test = TestOf(line)) return monitor.Run(*test);
+        if (test) return monitor.Run(*test);
         return session.component.Execute(line);
     } catch (const ComponentError& error) {
         std::cerr << "quenlar: line " << number << ": " << error.what() << "\n";
@@ -58,19 +73,34 @@ std::optional<std::string> Send(Session& session, TestMonitor& monitor, const st
     }
 }
 
-void Tally(const XmlObject& element, Outcome& outcome) {
+/// A test that never began (its device or its name not found, or a cancelTest for a device
+/// that is not there) has no time, and a value that it does not take is refused before it tests:
+/// neither is a verdict, as under quenlar run.
+bool Refused(const XmlObject& result, const std::optional<PlannedTest>& test) {
+    if (!result.HasAttribute(xmldef::testTime)) {
+        for (const XmlObject& child : result.Children())
+            if (child.GetTag() == xmldef::error) return true;
+    }
+    return test && ComponentRefusal(*test, result);
+}
+
+void Tally(const XmlObject& element, const std::optional<PlannedTest>& test, Outcome& outcome) {
     if (element.GetTag().empty()) {
-        for (const XmlObject& child : element.Children()) Tally(child, outcome);
+        for (const XmlObject& child : element.Children()) Tally(child, test, outcome);
     } else if (element.GetTag() == xmldef::error) {
         outcome.refused = true;
     } else if (element.GetTag() == xmldef::testResult) {
-        outcome.testNotPassed |= element.GetAttributeValue(xmldef::currentState, "") != xmldef::passed;
+        if (Refused(element, test)) {
+            outcome.refused = true;
+        } else {
+            outcome.testNotPassed |= element.GetAttributeValue(xmldef::currentState, "") != xmldef::passed;
+        }
     }
 }
 
-void Tally(const std::string& reply, Outcome& outcome) {
+void Tally(const std::string& reply, const std::optional<PlannedTest>& test, Outcome& outcome) {
     try {
-        Tally(XmlObject(reply), outcome);
+        Tally(XmlObject(reply), test, outcome);
     } catch (const KelError&) {
         outcome.refused = true;
     }
@@ -80,7 +110,8 @@ void Tally(const std::string& reply, Outcome& outcome) {
 
 int RunSendCommand(Session& session) {
     TestMonitor monitor(session.component, MonitorSettings{.xml = false, .progress = false, .answers = false});
-    InputLines input([&monitor] { return monitor.Interrupted(); });
+    // Once standard output is closed, no command is worth waiting for.
+    InputLines input([&monitor] { return monitor.Interrupted() || !ResultsWritten(); });
     Outcome outcome;
     std::string line;
     for (int number = 1;; ++number) {
@@ -92,17 +123,19 @@ int RunSendCommand(Session& session) {
             break;
         }
         if (read == InputLines::Read::line && line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        const std::string why = NotToBeSent(read, line);
+        const std::optional<PlannedTest> test = why.empty() ? TestOf(line) : std::nullopt;
         std::string reply;
-        if (const std::string why = NotToBeSent(read, line); !why.empty()) {
+        if (!why.empty()) {
             std::cerr << "quenlar: line " << number << ": " << why << "; not sent\n";
             reply = KelError(kNotSent, "The line " + why, "").GetXml();
-        } else if (std::optional<std::string> answered = Send(session, monitor, line, number)) {
+        } else if (std::optional<std::string> answered = Send(session, monitor, test, line, number)) {
             reply = std::move(*answered);
         } else {
             break;
         }
         PrintXml(reply);
-        Tally(reply, outcome);
+        Tally(reply, test, outcome);
         if (!ResultsWritten() || monitor.Interrupted()) break;
     }
     if (monitor.Interrupted()) return exit_status::kInterrupted;

@@ -30,7 +30,7 @@ TestMonitor::TestMonitor(Component& component, const MonitorSettings& settings)
     : mComponent(component),
       mSettings(settings),
       mDisplay(isatty(STDERR_FILENO) == 1),
-      mPrompt([this] { return mInterrupts.Requested(); }),
+      mPrompt([this] { return Stopping(); }),
       mWatcher([this] { Watch(); }) {
     HandleTestEvents(this);
 }

@@ -184,6 +184,23 @@ TEST_F(RunCommand, APromptThatStandardInputCannotAnswerCancelsItsTestAndTheRunGo
         << run.err;
 }
 
+TEST_F(RunCommand, ALineLongerThanAnyAnswerCancelsThatQuestionAndEveryLaterOne) {
+    // A device that never ends its line: the first question reads up to the bound, and the
+    // second reads no further.
+    Launch({"run", "minimalTest", "minimalTest", "outcome=prompt"},
+           Start{"", std::nullopt, {kMinimalLibrary}, false, runner_process::Output::file, {}, "/dev/zero"});
+    const Outcome run = FinishWithin(std::chrono::seconds(10));
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    for (const std::string& line : lines) EXPECT_TRUE(IsResultLine(line, "minimalTest", "canceled")) << run.out;
+    const std::string noAnswer =
+        "quenlar: standard input has no answer (a line longer than 4194304 bytes), none given; the test is canceled";
+    size_t said = 0;
+    for (const std::string& line : Lines(run.err)) said += line == noAnswer ? 1 : 0;
+    EXPECT_EQ(said, 2u) << run.err;
+}
+
 TEST_F(RunCommand, CtrlCTerminationAndHangupCancelTheRunningTestAndStartNoOther) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
@@ -212,6 +229,17 @@ TEST_F(RunCommand, AnInterruptThatTheRunnerWasStartedWithIgnoredStaysIgnored) {
     EXPECT_EQ(run.status, 130) << run.err;
     ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
     EXPECT_TRUE(IsResultLine(Lines(run.out)[0], "minimalTest", "canceled")) << run.out;
+}
+
+TEST_F(RunCommand, AClosedOutputEndsTheWaitForAnAnswer) {
+    Launch({"run", "minimalTest", "outcome=prompt"},
+           Start{"", std::nullopt, {kMinimalLibrary}, true, runner_process::Output::pipe});
+    ASSERT_TRUE(AwaitError("Answer 1 to 2: "));
+    CloseOutput();
+    const Outcome run = FinishWithin(std::chrono::seconds(10));
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_TRUE(Contains(run.err, "quenlar: standard output takes no more results, canceling minimalTest")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "quenlar: cannot write the results to standard output: Broken pipe")) << run.err;
 }
 
 TEST_F(RunCommand, CtrlCDuringAPromptGivesNoAnswerAndCancels) {

@@ -2,6 +2,7 @@
 // test watched as run watches it, and standard input that is no ordinary file.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -31,6 +32,8 @@ class SendCommand : public runner_process::RunnerTest {};
 
 TEST_F(SendCommand, TheStatusFollowsTheRepliesAsRunsDoes) {
     const std::string temperatureTest = "<id/>\n<runTest device=\"memory0\" test=\"DimmTemperatureTest\"/>\n";
+    // Refused before it tests anything, as quenlar run refuses it.
+    const std::string refusedValue = "<runTest device=\"memory0\" test=\"addressTest\" endAddress=\"4g\"/>\n";
     const struct {
         const char* what;
         const std::string& machine;
@@ -43,6 +46,13 @@ TEST_F(SendCommand, TheStatusFollowsTheRepliesAsRunsDoes) {
         {"a test that failed, then a line that is not XML", kFaultyServer, temperatureTest + "not XML\n", 1},
         {"a line that is not XML", kServer, "not XML\n<getDiagVersion/>\n", 2},
         {"a command that the component refuses", kServer, "<getDiagVersion/>\n<noSuchCommand/>\n", 2},
+        {"a value that the test does not take", kServer, "<id/>\n" + refusedValue, 2},
+        {"a test that the device does not have", kServer, "<id/>\n<runTest device=\"memory0\" test=\"noSuchTest\"/>\n",
+         2},
+        {"a cancellation for a device that is not there", kServer,
+         "<cancelTest device=\"memory9\" test=\"marchTest\"/>\n", 2},
+        {"a test that failed, then a value that a test does not take", kFaultyServer, temperatureTest + refusedValue,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,6 +115,20 @@ TEST_F(SendCommand, ASignalCancelsAPatternTestAndASecondStopsAtOnce) {
     }
 }
 
+TEST_F(SendCommand, AClosedOutputEndsTheWaitForTheNextLine) {
+    // The terminal's operator has typed one command, and may type more.
+    Launch({"--machine", kServer, "--state", "state.bin", "send"},
+           Start{"<getDiagVersion/>\n", std::nullopt, {}, true, runner_process::Output::pipe});
+    // Its reply is read, as head reads its bytes, and then the pipe is closed.
+    char reply[64];
+    ASSERT_GT(read(outputReader, reply, sizeof reply), 0);
+    CloseOutput();
+    const Outcome sent = FinishWithin(kInputLimit);
+    EXPECT_EQ(sent.status, 2) << sent.err;
+    EXPECT_EQ(sent.err, "quenlar: cannot write the results to standard output: Broken pipe\n");
+    EXPECT_TRUE(fs::exists(directory / "state.bin"));
+}
+
 TEST_F(SendCommand, StandardInputThatCannotBeReadIsAnErrorThatNamesIt) {
     fs::create_directory(directory / "commands");
     Launch({"--machine", kServer, "send"}, Start{"", std::nullopt, {}, false, {}, {}, "commands"});
@@ -112,6 +136,16 @@ TEST_F(SendCommand, StandardInputThatCannotBeReadIsAnErrorThatNamesIt) {
     EXPECT_EQ(sent.status, 2);
     EXPECT_EQ(sent.out, "");
     EXPECT_EQ(sent.err, "quenlar: cannot read standard input: Is a directory\n");
+}
+
+TEST_F(SendCommand, ALineUpToTheBoundIsSentAndOneByteMoreIsNot) {
+    // Read from a file, the line's last byte comes with its line feed, past the bound.
+    const std::string atTheBound = std::string((4 << 20) - 1, ' ') + "x";
+    const Outcome sent = Run({"--machine", kServer, "send"}, atTheBound + "\n" + atTheBound + " \n");
+    const std::vector<std::string> replies = Lines(sent.out);
+    ASSERT_EQ(replies.size(), 2u) << sent.out;
+    EXPECT_TRUE(Contains(replies[0], "key=\"Invalid XML\"")) << replies[0];
+    EXPECT_EQ(replies[1], "<error key=\"Command not sent\">The line is longer than 4194304 bytes</error>");
 }
 
 TEST_F(SendCommand, ALineLongerThanTheBoundGetsAnErrorReplyAndIsNotKept) {
