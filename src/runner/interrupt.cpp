@@ -60,7 +60,9 @@ void HandleInterrupts(void (*handler)(int)) {
 }
 
 void RequestCancel(int) {
-    gRequested = true;
+    // Two interrupts may reach two threads at once, before either handler has put the next one
+    // in place: they are one request, not a request and a second one.
+    if (gRequested.exchange(true)) return;
     const int pipe = gRequestPipe;
     if (pipe >= 0) {
         const ssize_t ignored = write(pipe, &kInterruptByte, 1);
