@@ -88,6 +88,30 @@ TEST_F(RunCommand, EachTestHasAResultLineAndTheStatusSaysWhetherAllPassed) {
     EXPECT_EQ(Lines(twice.out).size(), 2u) << twice.out;
 }
 
+// Only the Linux machine names a failing DIMM from a physical address, which the kernel hides from
+// an ordinary user; a simulated machine names none for anyone.
+TEST_F(RunCommand, WarnsAnOrdinaryUserOfWhatTheRunCannotDoOnItsMachine) {
+    const std::vector<std::optional<uid_t>> users = runner_process::Users();
+    if (users.size() < 2) GTEST_SKIP() << "the runner cannot be run as an ordinary user here";
+    const struct {
+        const char* machine;
+        const char* warning;
+    } cases[] = {
+        {"", "quenlar: not run as root: the memory under test may not be locked, and no failing DIMM can be named"},
+        {QUENLAR_MACHINES_DIR "/server.xml", "quenlar: not run as root: the memory under test may not be locked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.machine);
+        const Outcome run =
+            Run({"run", "minimalTest"},
+                Start{"", users.back(), {kMinimalLibrary, std::string("QUENLAR_MACHINE=") + c.machine}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> said = Lines(run.err);
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.front(), c.warning) << run.err;
+    }
+}
+
 TEST_F(RunCommand, ProgressIsALineAtEachTenthWhenStandardErrorIsNoTerminal) {
     const Outcome run = RunMinimal({"minimalTest"});
     std::vector<std::string> progress;
