@@ -80,19 +80,31 @@ struct _CORRECTED_MEMORY_INFO {
     unsigned char reserved[56];
 };
 /// True after the firmware corrected a memory error, whose board and DIMM it fills in: the first
-/// place among the error counts that counted a corrected error.
+/// place among the error counts that counted a corrected error. Where that count's numbers are
+/// only its counter's, nothing says which board or module it is, and both read 99.
 bool dvmWasMemoryCorrected(_CORRECTED_MEMORY_INFO* info);
 /// The memory errors that the firmware or the kernel has counted in one place since its counts
-/// began: a module, or a whole board (DIMM 99), whose count holds its modules' and the errors
-/// that it could not place in a module.
+/// began: a module, or a whole board or memory controller, whose count holds its modules' and the
+/// errors that it could not place in a module.
 struct MemoryErrorCount {
+    /// In the firmware's numbering, the board and the DIMM, and DIMM 99 for the board's own
+    /// count. In the counter's numbering, its own numbers for a memory controller and a module on
+    /// it, and kControllerCount for the controller's own: they need not be the firmware's, and
+    /// only the label can tell which module the count is.
     int32_t board;
     int32_t dimm;
     uint64_t corrected;
     uint64_t uncorrected;
+    bool counterNumbering = false;
+    /// The counter's label for the module, as it gives it; empty where it gives none.
+    std::string label{};
 };
-/// True where the machine keeps counts of memory errors, which counts then holds, a board's
-/// modules before the board; false where it keeps none, and no error it logs can be seen.
+/// The DIMM of a memory controller's own count in the counter's numbering.
+inline constexpr int32_t kControllerCount = -1;
+/// The most characters that a counter keeps of a module's label: the kernel cuts a longer one.
+inline constexpr std::size_t kMemoryErrorLabelLength = 31;
+/// True where the machine keeps counts of memory errors, which counts then holds, a board's or
+/// controller's modules before it; false where it keeps none, and no error it logs can be seen.
 bool dvmGetMemoryErrorCounts(std::vector<MemoryErrorCount>& counts);
 bool dvmVornGetEccThreshold(unsigned int* threshold);
 void dvmVornSetEccThreshold(unsigned int threshold);

@@ -232,25 +232,24 @@ TEST_F(LinuxMachine, PhysicalAddressComesFromThePageMapUnlessTheFrameIsHidden) {
     EXPECT_EQ(GetPhysicalAddressFromVirtual(at(9)), ~uint64_t{0});  // past the map
 }
 
-TEST_F(LinuxMachine, CorrectedErrorNamesTheFirstControllerAndModuleThatEdacCounted) {
+// EDAC's numbers are not the firmware's: the record says that an error was corrected, and that
+// nothing here tells where.
+TEST_F(LinuxMachine, CorrectedErrorThatEdacCountedIsReportedWithNoPlace) {
     const char* const edac = "sys/devices/system/edac/mc/";
     const struct {
         std::vector<std::pair<const char*, const char*>> counters;  // below the controllers, and their counts
-        int board, dimm;                                            // the report; board -1 for none
+        bool corrected;
     } cases[] = {
-        {{}, -1, 0},
-        {{{"mc0/ce_count", "0\n"}, {"mc0/dimm0/dimm_ce_count", "0\n"}}, -1, 0},
+        {{}, false},
+        {{{"mc0/ce_count", "0\n"}, {"mc0/dimm0/dimm_ce_count", "0\n"}}, false},
         // Any count is a logged error, however long ago it was made.
-        {{{"mc0/ce_count", "2\n"}, {"mc0/dimm0/dimm_ce_count", "0\n"}, {"mc0/dimm2/dimm_ce_count", "2\n"}}, 0, 3},
-        // The numbers' order, not the names': dimm10 comes after dimm9, mc10 after mc2.
-        {{{"mc0/dimm10/dimm_ce_count", "1\n"}, {"mc0/dimm9/dimm_ce_count", "4\n"}}, 0, 10},
-        {{{"mc10/dimm0/dimm_ce_count", "1\n"}, {"mc2/dimm1/dimm_ce_count", "1\n"}}, 2, 2},
+        {{{"mc0/ce_count", "2\n"}, {"mc0/dimm0/dimm_ce_count", "0\n"}, {"mc0/dimm2/dimm_ce_count", "2\n"}}, true},
         // Only the controller holds it: no module's count, ranks, or the legacy chip-select rows.
-        {{{"mc1/ce_count", "1\n"}, {"mc1/dimm0/dimm_ce_count", "0\n"}}, 1, 99},
-        {{{"mc0/ce_count", "5\n"}, {"mc0/rank1/dimm_ce_count", "5\n"}}, 0, 99},
-        {{{"mc0/ce_count", "3\n"}, {"mc0/csrow0/ce_count", "3\n"}, {"mc0/csrow0/ch1_ce_count", "3\n"}}, 0, 99},
+        {{{"mc1/ce_count", "1\n"}, {"mc1/dimm0/dimm_ce_count", "0\n"}}, true},
+        {{{"mc0/ce_count", "5\n"}, {"mc0/rank1/dimm_ce_count", "5\n"}}, true},
+        {{{"mc0/ce_count", "3\n"}, {"mc0/csrow0/ce_count", "3\n"}, {"mc0/csrow0/ch1_ce_count", "3\n"}}, true},
         // Counts that cannot be read count nothing; entries that are not numbered are not controllers.
-        {{{"mc0/ce_count", "many\n"}, {"mc0/dimm0/dimm_ce_count", ""}, {"mcx/ce_count", "1\n"}}, -1, 0},
+        {{{"mc0/ce_count", "many\n"}, {"mc0/dimm0/dimm_ce_count", ""}, {"mcx/ce_count", "1\n"}}, false},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(root / edac);
@@ -258,17 +257,18 @@ TEST_F(LinuxMachine, CorrectedErrorNamesTheFirstControllerAndModuleThatEdacCount
         const std::string place = c.counters.empty() ? "none" : c.counters.back().first;
         for (int asking = 0; asking < 2; ++asking) {  // what is logged stays logged
             _CORRECTED_MEMORY_INFO info{7, 7, {}};
-            ASSERT_EQ(dvmWasMemoryCorrected(&info), c.board >= 0) << place;
-            if (c.board < 0) continue;
-            EXPECT_EQ(info.board, c.board) << place;
-            EXPECT_EQ(info.dimm, c.dimm) << place;
+            ASSERT_EQ(dvmWasMemoryCorrected(&info), c.corrected) << place;
+            if (!c.corrected) continue;
+            EXPECT_EQ(info.board, 99) << place;
+            EXPECT_EQ(info.dimm, 99) << place;
         }
     }
 }
 
-// Each module's counts and then its controller's, which hold the modules' and those that no
-// module holds; without a memory controller there are no counts at all.
-TEST_F(LinuxMachine, ErrorCountsAreEdacsCorrectedAndUncorrectedCountsOfEachModuleAndController) {
+// Each module's counts and label and then its controller's counts, which hold the modules' and
+// those that no module holds, in the order of EDAC's numbers, which stay EDAC's; without a memory
+// controller there are no counts at all.
+TEST_F(LinuxMachine, ErrorCountsAreEdacsCountsAndLabelsOfEachModuleAndController) {
     const char* const edac = "sys/devices/system/edac/mc/";
     std::vector<MemoryErrorCount> counts;
     EXPECT_FALSE(dvmGetMemoryErrorCounts(counts));
@@ -278,23 +278,39 @@ TEST_F(LinuxMachine, ErrorCountsAreEdacsCorrectedAndUncorrectedCountsOfEachModul
     for (const auto& [file, count] : std::vector<std::pair<const char*, const char*>>{
              {"mc0/ce_count", "7\n"},
              {"mc0/ue_count", "3\n"},
-             {"mc0/dimm1/dimm_ce_count", "5\n"},
-             {"mc0/dimm1/dimm_ue_count", "2\n"},
-             {"mc0/dimm0/dimm_ce_count", "0\n"},  // no uncorrected count: the driver counts none
-             {"mc1/ce_count", "0\n"},
-             {"mc1/ue_count", "1\n"},
+             {"mc0/dimm10/dimm_ce_count", "5\n"},
+             {"mc0/dimm10/dimm_ue_count", "2\n"},
+             {"mc0/dimm10/dimm_label", "BANK 0 PROC 2 DIMM 1\n"},
+             {"mc0/dimm9/dimm_ce_count", "0\n"},  // no uncorrected count: the driver counts none
+             {"mc0/dimm9/dimm_label", "\n"},
+             {"mc10/ce_count", "0\n"},
+             {"mc10/dimm0/dimm_ce_count", "0\n"},  // no label
+             {"mc2/ce_count", "0\n"},
+             {"mc2/ue_count", "1\n"},
          })
         root.Write(edac + std::string(file), count);
     ASSERT_TRUE(dvmGetMemoryErrorCounts(counts));
-    const std::vector<std::vector<uint64_t>> expected = {
-        {0, 1, 0, 0}, {0, 2, 5, 2}, {0, 99, 7, 3}, {1, 99, 0, 1}};  // board, DIMM, corrected, uncorrected
-    ASSERT_EQ(counts.size(), expected.size());
+    const struct {
+        int32_t controller, module;
+        uint64_t corrected, uncorrected;
+        const char* label;
+    } expected[] = {
+        {0, 9, 0, 0, ""},
+        {0, 10, 5, 2, "BANK 0 PROC 2 DIMM 1"},
+        {0, kControllerCount, 7, 3, ""},
+        {2, kControllerCount, 0, 1, ""},
+        {10, 0, 0, 0, ""},
+        {10, kControllerCount, 0, 0, ""},
+    };
+    ASSERT_EQ(counts.size(), std::size(expected));
     for (size_t i = 0; i < counts.size(); ++i) {
         const MemoryErrorCount& c = counts[i];
-        EXPECT_EQ((std::vector<uint64_t>{static_cast<uint64_t>(c.board), static_cast<uint64_t>(c.dimm), c.corrected,
-                                         c.uncorrected}),
-                  expected[i])
-            << i;
+        EXPECT_TRUE(c.counterNumbering) << i;
+        EXPECT_EQ(c.board, expected[i].controller) << i;
+        EXPECT_EQ(c.dimm, expected[i].module) << i;
+        EXPECT_EQ(c.corrected, expected[i].corrected) << i;
+        EXPECT_EQ(c.uncorrected, expected[i].uncorrected) << i;
+        EXPECT_EQ(c.label, expected[i].label) << i;
     }
 }
 

@@ -17,6 +17,9 @@ namespace {
 // The PAE status word of a dvmMemData record.
 constexpr size_t kPaeStatusOffset = 34;
 
+// The board and DIMM of a corrected-error record that no numbering of the firmware's places.
+constexpr int32_t kUntoldPlace = 99;
+
 /// Copies the machine's record into the caller's, never past the caller's record: the driver's
 /// layout may be longer than the one the caller knows.
 template <class Record>
@@ -50,8 +53,9 @@ bool dvmWasMemoryCorrected(_CORRECTED_MEMORY_INFO* info) {
     const auto corrected =
         std::ranges::find_if(counts, [](const MemoryErrorCount& count) { return count.corrected > 0; });
     if (corrected == counts.end()) return false;
-    info->board = corrected->board;
-    info->dimm = corrected->dimm;
+    const bool placed = !corrected->counterNumbering;
+    info->board = placed ? corrected->board : kUntoldPlace;
+    info->dimm = placed ? corrected->dimm : kUntoldPlace;
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "host/hardware.h"
 #include "host/names.h"
 #include "host/text.h"
+#include "memory/mem_device.h"
 #include "memory/memory_test_component.h"
 #include "memory/memxml.h"
 #include "memory/private/logged_memory_errors.h"
@@ -72,15 +73,14 @@ bool EccTest::DoRun(const XmlObject&) {
 
     // The counts hold every error since they began: what the system has logged, however long ago.
     const std::optional<MemoryErrorCounts> counts = MemoryErrorCounts::Read();
-    std::optional<LoggedMemoryError> failing = counts ? counts->FirstError() : std::nullopt;
+    const auto records = MemDeviceTable(component->pMemDevices.data(), component->MemDeviceCount);
+    std::optional<LoggedMemoryError> failing = counts ? counts->FirstError(records) : std::nullopt;
     if (!failing) failing = ControllerReport(*component, *memory);
     if (failing) {
-        dbgprintf("quenl line %d, ECC error on board %d, DIMM %d\n", __LINE__, failing->board, failing->dimm);
+        const std::string place = failing->Place(": ", ", ");
+        dbgprintf("quenl line %d, ECC error, %s\n", __LINE__, place.c_str());
         // A report read is gone from the controller: a second try would find it clean.
-        throw HardwareFault(KelError(failing->Title(),
-                                     strprintf("%s: %d, %s: %d", Translate("Board").c_str(), failing->board,
-                                               Translate("DIMM").c_str(), failing->dimm),
-                                     ""));
+        throw HardwareFault(KelError(failing->Title(), place, ""));
     }
 
     if (dvmIsIpmiAvailable()) {

@@ -37,6 +37,12 @@ void KernelTrees::SetEdacCounter(const std::string& counter, unsigned long long 
     std::ofstream(path) << count << "\n";
 }
 
+void KernelTrees::SetEdacLabel(const std::string& module, const std::string& label) const {
+    const std::filesystem::path directory = mDirectory / kEdacControllers / module;
+    std::filesystem::create_directories(directory);
+    std::ofstream(directory / "dimm_label") << label << "\n";
+}
+
 void KernelTrees::RemoveEdac() const {
     std::filesystem::remove_all(mDirectory / kEdacControllers);
 }

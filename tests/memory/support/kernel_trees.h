@@ -23,6 +23,8 @@ public:
     std::string Path() const { return (mDirectory / "").string(); }
     /// Sets one of EDAC's counters below sys/devices/system/edac/mc, such as "mc0/ce_count".
     void SetEdacCounter(const std::string& counter, unsigned long long count) const;
+    /// Sets the label of one of EDAC's modules, such as "mc0/dimm1".
+    void SetEdacLabel(const std::string& module, const std::string& label) const;
     /// EDAC's memory controllers go, as when the driver is unloaded.
     void RemoveEdac() const;
 

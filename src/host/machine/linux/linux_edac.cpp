@@ -4,18 +4,17 @@
 // without an EDAC memory controller keeps no counts at all, which is not the same as counting
 // none.
 //
-// EDAC's numbers become the firmware's board and DIMM as follows:
-//   board  the memory controller's number, N of mcN. A machine with one controller has its
-//          memory on the system board, board 0. Where there are several, their numbers are the
-//          kernel's, which need not be the firmware's processors or boards.
-//   DIMM   the module's number M of mcN/dimmM, plus 1, where the driver counts per module: the
-//          firmware's DIMMs count from 1 within their board. Drivers that count per rank
-//          (mcN/rankM) or only per chip-select row (mcN/csrowM, chK) cannot say which module a
-//          rank belongs to, and an error that no module's count holds (ce_noinfo_count,
-//          ue_noinfo_count) has no place at all: the controller's own counts, which hold every
-//          error that it counted, stand for these as DIMM 99, the mark for a DIMM that cannot be
-//          told. Each controller's modules come before the controller, so that an error that a
-//          module counted is named by its module.
+// EDAC's numbers are its own. A driver that reads the firmware's tables puts every module of the
+// machine on mc0, and drivers of real controllers number them in the order they were found: mcN
+// is no board and dimmM no DIMM of the firmware's. So the counts keep EDAC's numbers as the
+// counter's (N, and M of mcN/dimmM), and each module's count carries its dimm_label, the one
+// thing that may tell which of the firmware's modules it is: the driver that reads the firmware's
+// tables sets it from the module's bank locator and locator, and an operator may set it too.
+// Drivers that count per rank (mcN/rankM) or only per chip-select row (mcN/csrowM, chK) cannot
+// say which module a rank belongs to, and an error that no module's count holds
+// (ce_noinfo_count, ue_noinfo_count) has no place at all: the controller's own counts, which hold
+// every error that it counted, stand for these. Each controller's modules come before the
+// controller, so that an error that a module counted is named by its module.
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -35,7 +34,7 @@ constexpr const char* kControllerCorrected = "ce_count";
 constexpr const char* kControllerUncorrected = "ue_count";
 constexpr const char* kModuleCorrected = "dimm_ce_count";
 constexpr const char* kModuleUncorrected = "dimm_ue_count";
-constexpr int kUnknownDimm = 99;
+constexpr const char* kModuleLabel = "dimm_label";
 
 struct NumberedEntry {
     int number;
@@ -73,11 +72,18 @@ std::optional<std::vector<MemoryErrorCount>> LinuxMachine::MemoryErrorCounts() {
     std::vector<MemoryErrorCount> counts;
     for (const NumberedEntry& controller : controllers) {
         for (const NumberedEntry& module : NumberedEntries(controller.path, kModulePrefix)) {
-            counts.push_back({controller.number, module.number + 1, Count(module.path / kModuleCorrected),
-                              Count(module.path / kModuleUncorrected)});
+            counts.push_back({.board = controller.number,
+                              .dimm = module.number,
+                              .corrected = Count(module.path / kModuleCorrected),
+                              .uncorrected = Count(module.path / kModuleUncorrected),
+                              .counterNumbering = true,
+                              .label = ReadFirstLine((module.path / kModuleLabel).string()).value_or("")});
         }
-        counts.push_back({controller.number, kUnknownDimm, Count(controller.path / kControllerCorrected),
-                          Count(controller.path / kControllerUncorrected)});
+        counts.push_back({.board = controller.number,
+                          .dimm = kControllerCount,
+                          .corrected = Count(controller.path / kControllerCorrected),
+                          .uncorrected = Count(controller.path / kControllerUncorrected),
+                          .counterNumbering = true});
     }
     return counts;
 }

@@ -4,24 +4,30 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "host/errors.h"
 #include "host/hardware.h"
 
+class MemDevice;
 class MemEcc;
 
 /// A logged memory error and where it was logged, in the numbering of the memory device records'
 /// bankNumber and moduleNumber.
 struct LoggedMemoryError {
-    int board;
-    int dimm;
+    std::optional<int> board;  // nothing where it cannot be told
+    int dimm;                  // MemEcc::kUnknownDimm where it cannot be told
     bool uncorrected;
 
     /// The title of the test error that reports it.
     std::string Title() const;
+    /// "Board", the separator and the board, then `between`, then "DIMM", the separator and the
+    /// DIMM; "DIMM" alone where the board cannot be told.
+    std::string Place(std::string_view separator, std::string_view between) const;
 };
 
 /// One reading of the firmware's or the kernel's memory error counts.
@@ -35,10 +41,14 @@ public:
     MemoryErrorCounts Since(const MemoryErrorCounts& earlier) const;
     /// The first place that counted an uncorrected error; else the first that counted a
     /// corrected one of its own and whose module's SPD error log, where it exists, records one.
-    std::optional<LoggedMemoryError> FirstError() const;
+    /// A count in its counter's numbering is placed by its label among the records.
+    std::optional<LoggedMemoryError> FirstError(std::span<MemDevice* const> records) const;
 
 private:
     explicit MemoryErrorCounts(std::vector<MemoryErrorCount> counts) : mCounts(std::move(counts)) {}
+
+    LoggedMemoryError Placed(const MemoryErrorCount& count, std::span<MemDevice* const> records,
+                             bool uncorrected) const;
 
     std::vector<MemoryErrorCount> mCounts;
 };
