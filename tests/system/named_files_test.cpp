@@ -23,6 +23,14 @@ const std::string kServer = QUENLAR_MACHINES_DIR "/server.xml";
 // What stands at a file's name instead of the file.
 enum class Planted { fifo, linkToFile, linkToDevice, danglingLink, directory };
 
+// What stands at the name of a file to be written, and what the debug line says of it.
+const struct {
+    Planted planted;
+    const char* problem;
+} kWrittenNowhere[] = {{Planted::fifo, "not a regular file"},
+                       {Planted::linkToFile, "a symbolic link"},
+                       {Planted::danglingLink, "a symbolic link"}};
+
 class NamedFiles : public runner_process::RunnerTest {
 protected:
     /// Runs quenlar in its working directory, which must end within the limit.
@@ -100,14 +108,8 @@ TEST_F(NamedFiles, TheDimmLogsAreNeitherWaitedForNorWrittenThroughALink) {
     std::ofstream(directory / "MemoryVendorExcludeParts.xml")
         << "<excludeDimmVendor><excludeDimmInfo excludeDimmVendorName='Sim' excludeDimmJdec117ID='86' "
            "excludeDimmJdec118ID='5A'/></excludeDimmVendor>";
-    const struct {
-        Planted planted;
-        const char* problem;
-    } kinds[] = {{Planted::fifo, "not a regular file"},
-                 {Planted::linkToFile, "a symbolic link"},
-                 {Planted::danglingLink, "a symbolic link"}};
     for (const char* log : {"dimmConfig.log", "DimmVendorExcludeParts.log"}) {
-        for (const auto& kind : kinds) {
+        for (const auto& kind : kWrittenNowhere) {
             SCOPED_TRACE(std::string(log) + " " + kind.problem);
             const fs::path path = Plant(log, kind.planted);
             const Outcome id = RunWithin({"--debug", "--machine", kServer, "id"});
@@ -144,11 +146,13 @@ TEST_F(NamedFiles, TheFailureVersionFileIsMadeOnlyWhereNothingStands) {
     const std::string machine = (directory / "factory.xml").string();
     std::ofstream(machine) << R"(<machine factory="1" diagsCD="1"/>)";
     const std::string failing = "<noSuchCommand component='libquenlar.so'/>\n";
-    for (const Planted planted : {Planted::fifo, Planted::linkToFile, Planted::danglingLink}) {
-        SCOPED_TRACE(static_cast<int>(planted));
+    for (const auto& [planted, problem] : kWrittenNowhere) {
+        SCOPED_TRACE(problem);
         const fs::path path = Plant("libquenlar.so.failure.version", planted);
-        const Outcome send = RunWithin({"--machine", machine, "send"}, failing);
+        const Outcome send = RunWithin({"--debug", "--machine", machine, "send"}, failing);
         EXPECT_TRUE(Contains(send.out, "<error")) << send.out;
+        EXPECT_TRUE(Contains(send.err, "libquenlar.so.failure.version not written: " + std::string(problem)))
+            << send.err;
         EXPECT_TRUE(LeftAlone(path, planted));
         fs::remove(path);
     }
