@@ -34,8 +34,9 @@ const struct {
 class NamedFiles : public runner_process::RunnerTest {
 protected:
     /// Runs quenlar in its working directory, which must end within the limit.
-    Outcome RunWithin(const std::vector<std::string>& arguments, const std::string& input = "") {
-        Launch(arguments, {input, std::nullopt, {}});
+    Outcome RunWithin(const std::vector<std::string>& arguments, const std::string& input = "",
+                      const std::vector<std::string>& environment = {}) {
+        Launch(arguments, {input, std::nullopt, environment});
         if (!EndsWithin(std::chrono::seconds(10))) {
             ADD_FAILURE() << "still running: waits on a file";
             Signal(SIGKILL);
@@ -99,6 +100,17 @@ TEST_F(NamedFiles, AStateFileThatIsNoRegularFileIsRefusedNamingIt) {
         EXPECT_EQ(id.status, 2);
         EXPECT_TRUE(Contains(id.err, state.string() + ": not a regular file")) << id.err;
         EXPECT_TRUE(LeftAlone(state, planted));
+    }
+}
+
+// A library named for the runner to load in place of the component's own.
+TEST_F(NamedFiles, ALibraryThatIsNoRegularFileIsRefusedNamingIt) {
+    for (const Planted planted : {Planted::fifo, Planted::directory}) {
+        SCOPED_TRACE(static_cast<int>(planted));
+        const fs::path library = Plant("libquenlar.so", planted);
+        const Outcome id = RunWithin({"--machine", kServer, "id"}, "", {"QUENLAR_LIBRARY=" + library.string()});
+        EXPECT_EQ(id.status, 2);
+        EXPECT_TRUE(Contains(id.err, "cannot load " + library.string() + ": not a regular file")) << id.err;
     }
 }
 
