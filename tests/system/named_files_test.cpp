@@ -38,7 +38,7 @@ protected:
                       const std::vector<std::string>& environment = {}) {
         Launch(arguments, {input, std::nullopt, environment});
         if (!EndsWithin(std::chrono::seconds(10))) {
-            ADD_FAILURE() << "still running: waits on a file";
+            ADD_FAILURE() << "still running after 10 s: waits on a file, or reads one without end";
             Signal(SIGKILL);
         }
         return Finish();
@@ -150,6 +150,22 @@ TEST_F(NamedFiles, AListThatIsNoRegularFileIsRefusedNamingIt) {
             EXPECT_TRUE(LeftAlone(path, planted));
             fs::remove(path);
         }
+    }
+}
+
+// A file far larger than any state or list, and sparse so that it costs no room, is refused
+// before it is read: reading its zeros would outlast the time limit.
+TEST_F(NamedFiles, AStateFileOrAListLargerThanItsKindCanBeIsRefusedUnread) {
+    for (const char* name :
+         {"state.bin", "MemorySpareParts.xml", "MemorySpareParts.dat", "MemoryVendorExcludeParts.xml"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = directory / name;
+        std::ofstream{path};
+        fs::resize_file(path, std::uintmax_t{100} << 30);
+        const Outcome id = RunWithin({"--machine", kServer, "--state", (directory / "state.bin").string(), "id"});
+        EXPECT_EQ(id.status, 2);
+        EXPECT_TRUE(Contains(id.err, std::string(name) + ": larger than 16 MiB")) << id.err;
+        fs::remove(path);
     }
 }
 
