@@ -407,6 +407,9 @@ TEST_F(StateFile, ASaveFollowsNoLinkThatAnotherUserPutInASharedFolder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::ofstream(victim) << "kept";
+        // A mode that no new file gets, which the file that replaces the victim keeps.
+        constexpr fs::perms kOdd = fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read;
+        fs::permissions(victim, kOdd);
         const fs::path link = c.folder / "state.bin";
         fs::remove(link);
         fs::create_symlink(victim, link);
@@ -416,6 +419,7 @@ TEST_F(StateFile, ASaveFollowsNoLinkThatAnotherUserPutInASharedFolder) {
         EXPECT_EQ(fs::is_symlink(link), c.followed);
         std::ifstream kept(victim);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}) == "kept", !c.followed);
+        EXPECT_EQ(fs::status(link).permissions() == kOdd, c.followed);
         Load();
         ASSERT_TRUE(IsInitialized());
         EXPECT_NE(RestoredTest(), nullptr);
