@@ -354,5 +354,5 @@ void WriteField(optstream& out, const ReferenceField<T>& field) {
     out << static_cast<const Persistent*>(field.pointer);
 }
 
-/// True when the file can be opened for reading; a FIFO or a device is not waited for.
+/// True when the file can be opened for reading; a FIFO or a device is there, and is not opened.
 bool FileExists(const std::string& path);

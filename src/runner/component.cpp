@@ -1,6 +1,7 @@
 #include "component.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -99,6 +100,9 @@ Component::Component(const ComponentSettings& settings) : mSettings(settings), m
 Component::EntryPoints Component::Load(const std::string& path) {
     // Kept loaded until the process ends: the host library holds the component's class
     // registrations, which must not outlive the code they point at.
+    // The loader would wait for ever on a FIFO; a missing library is left to its own message.
+    if (struct stat status{}; stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        throw RunnerError("cannot load " + path + ": not a regular file");
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) throw RunnerError(LoadFailure(path));
     EntryPoints entry{};

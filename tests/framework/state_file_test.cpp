@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -380,6 +381,49 @@ TEST_F(StateFile, LinksPlantedAtTheNamesOfTheNewFileNeitherStopTheSaveNorAreWrit
     EXPECT_NE(RestoredTest(), nullptr);
     std::ifstream kept(victim);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+}
+
+// A link to the state file is followed, so that it still leads there after the save; one that
+// another user put in a folder that everyone may write to is replaced by the file, and what it
+// leads to is left as it was.
+TEST_F(StateFile, ASaveFollowsNoLinkThatAnotherUserPutInASharedFolder) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives a link to another user";
+    const fs::path shared = directory / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const fs::path victim = directory / "victim";
+    constexpr uid_t kOther = 65534;
+    const struct {
+        const char* what;
+        fs::path folder;
+        uid_t owner;
+        bool followed;
+    } cases[] = {
+        {"another user's link in a shared folder", shared, kOther, false},
+        {"the saver's own link in a shared folder", shared, 0, true},
+        {"another user's link in a folder of the saver's", directory, kOther, true},
+    };
+    StartAndRun();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(victim) << "kept";
+        // A mode that no new file gets, which the file that replaces the victim keeps.
+        constexpr fs::perms kOdd = fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read;
+        fs::permissions(victim, kOdd);
+        const fs::path link = c.folder / "state.bin";
+        fs::remove(link);
+        fs::create_symlink(victim, link);
+        ASSERT_EQ(lchown(link.c_str(), c.owner, c.owner), 0);
+        path = link.string();
+        Save();
+        EXPECT_EQ(fs::is_symlink(link), c.followed);
+        std::ifstream kept(victim);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}) == "kept", !c.followed);
+        EXPECT_EQ(fs::status(link).permissions() == kOdd, c.followed);
+        Load();
+        ASSERT_TRUE(IsInitialized());
+        EXPECT_NE(RestoredTest(), nullptr);
+    }
 }
 
 }  // namespace

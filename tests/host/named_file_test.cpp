@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "host/persist.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -103,6 +105,8 @@ TEST_F(NamedFile, WhatIsNoRegularFileIsNotEvenOpened) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const host::NamedFile named = host::OpenNamedFile(fifo, O_RDONLY);
     EXPECT_EQ(named.problem, "not a regular file");
+    // It is there, for its reader to refuse by name.
+    EXPECT_TRUE(FileExists(fifo));
     // Given time enough to go on, were it let through.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(waitpid(writer, nullptr, WNOHANG), 0) << "the FIFO was opened";

@@ -23,13 +23,22 @@ const std::string kServer = QUENLAR_MACHINES_DIR "/server.xml";
 // What stands at a file's name instead of the file.
 enum class Planted { fifo, linkToFile, linkToDevice, danglingLink, directory };
 
+// What stands at the name of a file to be written, and what the debug line says of it.
+const struct {
+    Planted planted;
+    const char* problem;
+} kWrittenNowhere[] = {{Planted::fifo, "not a regular file"},
+                       {Planted::linkToFile, "a symbolic link"},
+                       {Planted::danglingLink, "a symbolic link"}};
+
 class NamedFiles : public runner_process::RunnerTest {
 protected:
     /// Runs quenlar in its working directory, which must end within the limit.
-    Outcome RunWithin(const std::vector<std::string>& arguments, const std::string& input = "") {
-        Launch(arguments, {input, std::nullopt, {}});
+    Outcome RunWithin(const std::vector<std::string>& arguments, const std::string& input = "",
+                      const std::vector<std::string>& environment = {}) {
+        Launch(arguments, {input, std::nullopt, environment});
         if (!EndsWithin(std::chrono::seconds(10))) {
-            ADD_FAILURE() << "still running: waits on a file";
+            ADD_FAILURE() << "still running after 10 s: waits on a file, or reads one without end";
             Signal(SIGKILL);
         }
         return Finish();
@@ -94,20 +103,25 @@ TEST_F(NamedFiles, AStateFileThatIsNoRegularFileIsRefusedNamingIt) {
     }
 }
 
+// A library named for the runner to load in place of the component's own.
+TEST_F(NamedFiles, ALibraryThatIsNoRegularFileIsRefusedNamingIt) {
+    for (const Planted planted : {Planted::fifo, Planted::directory}) {
+        SCOPED_TRACE(static_cast<int>(planted));
+        const fs::path library = Plant("libquenlar.so", planted);
+        const Outcome id = RunWithin({"--machine", kServer, "id"}, "", {"QUENLAR_LIBRARY=" + library.string()});
+        EXPECT_EQ(id.status, 2);
+        EXPECT_TRUE(Contains(id.err, "cannot load " + library.string() + ": not a regular file")) << id.err;
+    }
+}
+
 // The configuration log and the log of excluded modules, which the exclusion list below makes
 // for the server's modules, are skipped with a debug line naming them.
 TEST_F(NamedFiles, TheDimmLogsAreNeitherWaitedForNorWrittenThroughALink) {
     std::ofstream(directory / "MemoryVendorExcludeParts.xml")
         << "<excludeDimmVendor><excludeDimmInfo excludeDimmVendorName='Sim' excludeDimmJdec117ID='86' "
            "excludeDimmJdec118ID='5A'/></excludeDimmVendor>";
-    const struct {
-        Planted planted;
-        const char* problem;
-    } kinds[] = {{Planted::fifo, "not a regular file"},
-                 {Planted::linkToFile, "a symbolic link"},
-                 {Planted::danglingLink, "a symbolic link"}};
     for (const char* log : {"dimmConfig.log", "DimmVendorExcludeParts.log"}) {
-        for (const auto& kind : kinds) {
+        for (const auto& kind : kWrittenNowhere) {
             SCOPED_TRACE(std::string(log) + " " + kind.problem);
             const fs::path path = Plant(log, kind.planted);
             const Outcome id = RunWithin({"--debug", "--machine", kServer, "id"});
@@ -139,16 +153,34 @@ TEST_F(NamedFiles, AListThatIsNoRegularFileIsRefusedNamingIt) {
     }
 }
 
+// A file far larger than any state or list, and sparse so that it costs no room, is refused
+// before it is read: reading its zeros would outlast the time limit.
+TEST_F(NamedFiles, AStateFileOrAListLargerThanItsKindCanBeIsRefusedUnread) {
+    for (const char* name :
+         {"state.bin", "MemorySpareParts.xml", "MemorySpareParts.dat", "MemoryVendorExcludeParts.xml"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = directory / name;
+        std::ofstream{path};
+        fs::resize_file(path, std::uintmax_t{100} << 30);
+        const Outcome id = RunWithin({"--machine", kServer, "--state", (directory / "state.bin").string(), "id"});
+        EXPECT_EQ(id.status, 2);
+        EXPECT_TRUE(Contains(id.err, std::string(name) + ": larger than 16 MiB")) << id.err;
+        fs::remove(path);
+    }
+}
+
 // The file is made only where nothing stands: whatever stands there is left alone.
 TEST_F(NamedFiles, TheFailureVersionFileIsMadeOnlyWhereNothingStands) {
     const std::string machine = (directory / "factory.xml").string();
     std::ofstream(machine) << R"(<machine factory="1" diagsCD="1"/>)";
     const std::string failing = "<noSuchCommand component='libquenlar.so'/>\n";
-    for (const Planted planted : {Planted::fifo, Planted::linkToFile, Planted::danglingLink}) {
-        SCOPED_TRACE(static_cast<int>(planted));
+    for (const auto& [planted, problem] : kWrittenNowhere) {
+        SCOPED_TRACE(problem);
         const fs::path path = Plant("libquenlar.so.failure.version", planted);
-        const Outcome send = RunWithin({"--machine", machine, "send"}, failing);
+        const Outcome send = RunWithin({"--debug", "--machine", machine, "send"}, failing);
         EXPECT_TRUE(Contains(send.out, "<error")) << send.out;
+        EXPECT_TRUE(Contains(send.err, "libquenlar.so.failure.version not written: " + std::string(problem)))
+            << send.err;
         EXPECT_TRUE(LeftAlone(path, planted));
         fs::remove(path);
     }

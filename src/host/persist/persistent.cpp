@@ -1,6 +1,7 @@
 // The persistence bases and file presence.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <bit>
 #include <string>
@@ -15,7 +16,11 @@ Persistent::~Persistent() = default;
 
 ptstream::~ptstream() = default;
 
-// Without waiting: a FIFO without a writer opens at once, and its reader refuses it.
 bool FileExists(const std::string& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) return false;
+    // A FIFO or a device is there, and its reader refuses it by name; it is not opened to learn
+    // that, for opening some acts on the hardware.
+    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return true;
     return host::FileDescriptor(path, O_RDONLY | O_NONBLOCK | O_NOCTTY).IsOpen();
 }

@@ -25,7 +25,8 @@ void CreateTestComponentFailureLogFile(std::string& name) {
         if (file.error != EEXIST)
             dbgprintf("%s not written: %s\n", path.c_str(), file.problem.c_str());
         else if (lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-            dbgprintf("%s not written: not a regular file\n", path.c_str());
+            dbgprintf("%s not written: %s\n", path.c_str(),
+                      S_ISLNK(status.st_mode) ? "a symbolic link" : "not a regular file");
         return;
     }
     if (const std::optional<std::string> failure = file.file.Write(std::string(kDiagVersion) + "\n")) {

@@ -133,8 +133,10 @@ Successor::Successor(const fs::path& target) : mTarget(target) {
     // Where the file system has no locks, no other save can take one either, and so none takes
     // this file for a leftover.
     flock(mDescriptor, LOCK_EX);
-    // A state file that the operator has restricted stays so.
-    if (struct stat status{}; stat(target.c_str(), &status) == 0) fchmod(mDescriptor, status.st_mode & 07777);
+    // A state file that the operator has restricted stays so. A link that the file replaces
+    // lends it nothing, neither its own mode nor that of what it leads to.
+    if (struct stat status{}; lstat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+        fchmod(mDescriptor, status.st_mode & 07777);
 }
 
 Successor::~Successor() {

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <utility>
 
 #include "framework/thread.h"
 #include "host/files.h"
@@ -22,21 +22,21 @@ DimmLog::DimmLog(const char* path, Sharing sharing) {
         dbgprintf("%s not written: %s\n", path, log.problem.c_str());
         return;
     }
-    mFd = log.file.Release();
+    mFile = std::move(log.file);
     if (sharing == Sharing::exclusive) {
         // Waits while another process holds the log.
-        if (lockfile(mFd) != 0) {
+        if (lockfile(mFile.Get()) != 0) {
             Close();
             return;
         }
         mLocked = true;
     }
-    if (ftruncate(mFd, 0) != 0) {
+    if (ftruncate(mFile.Get(), 0) != 0) {
         Close();
         return;
     }
     // Locked again now that it is empty, the log is held from its start to any end it grows to.
-    if (mLocked) lockfile(mFd);
+    if (mLocked) lockfile(mFile.Get());
 }
 
 DimmLog::~DimmLog() {
@@ -44,22 +44,13 @@ DimmLog::~DimmLog() {
 }
 
 void DimmLog::Write(const std::string& text) {
-    if (mFd < 0) return;
-    const char* next = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = write(mFd, next, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;  // the log loses the line; the collection goes on
-        next += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    // A line that cannot be written is lost to the log; the collection goes on.
+    if (mFile.IsOpen()) mFile.Write(text);
 }
 
 void DimmLog::Close() {
-    if (mFd < 0) return;
-    if (mLocked && lseek(mFd, 0, SEEK_SET) == 0) unlockfile(mFd);  // closing releases whatever remains
-    close(mFd);
-    mFd = -1;
+    if (!mFile.IsOpen()) return;
+    if (mLocked && lseek(mFile.Get(), 0, SEEK_SET) == 0) unlockfile(mFile.Get());  // closing releases whatever remains
+    mFile = host::FileDescriptor();
     mLocked = false;
 }

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "host/files.h"
+
 class DimmLog {
 public:
     /// An exclusive log is locked before it is emptied, so that the emptying never happens under
@@ -17,12 +19,12 @@ public:
     DimmLog& operator=(const DimmLog&) = delete;
     ~DimmLog();
 
-    bool IsOpen() const { return mFd >= 0; }
+    bool IsOpen() const { return mFile.IsOpen(); }
     void Write(const std::string& text);
 
 private:
     void Close();
 
-    int mFd = -1;
+    host::FileDescriptor mFile;
     bool mLocked = false;
 };
