@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "system/runner_process.h"
 
@@ -47,6 +48,19 @@ std::string StandardErrorOnATerminal(unsigned short columns) {
     return written;
 }
 
+/// What the progress display wrote: the runner's own lines ("quenlar: not run as root: ...", for
+/// an ordinary user) are whole lines of their own, and are not the display's to cut.
+std::string ProgressOutput(const std::string& written) {
+    std::string progress;
+    for (size_t start = 0; start < written.size();) {
+        const size_t end = std::min(written.find('\n', start), written.size() - 1) + 1;
+        const std::string_view line(written.data() + start, end - start);
+        if (!line.starts_with("quenlar: ")) progress += line;
+        start = end;
+    }
+    return progress;
+}
+
 /// The rightmost column that the cursor reached, counting from 1.
 size_t RightmostColumn(const std::string& written) {
     size_t column = 0;
@@ -66,12 +80,12 @@ size_t RightmostColumn(const std::string& written) {
 TEST(ProgressLine, IsCutToOneColumnLessThanTheTerminalHas) {
     for (const unsigned short columns : {30, 12}) {
         SCOPED_TRACE(columns);
-        const std::string written = StandardErrorOnATerminal(columns);
+        const std::string written = ProgressOutput(StandardErrorOnATerminal(columns));
         EXPECT_NE(written.find("\rMinimal"), std::string::npos) << written;
         EXPECT_EQ(RightmostColumn(written), columns - 1u) << written;
     }
     // Where the whole line fits, it is drawn whole.
-    const std::string wide = StandardErrorOnATerminal(200);
+    const std::string wide = ProgressOutput(StandardErrorOnATerminal(200));
     EXPECT_NE(wide.find("100%  0:00:00"), std::string::npos) << wide;
     EXPECT_LT(RightmostColumn(wide), 199u) << wide;
 }
