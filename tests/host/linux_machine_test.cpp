@@ -241,15 +241,25 @@ TEST_F(LinuxMachine, CorrectedErrorThatEdacCountedIsReportedWithNoPlace) {
         bool corrected;
     } cases[] = {
         {{}, false},
-        {{{"mc0/ce_count", "0\n"}, {"mc0/dimm0/dimm_ce_count", "0\n"}}, false},
+        {{{"mc0/ue_count", "0\n"}, {"mc0/ce_count", "0\n"}, {"mc0/dimm0/dimm_ce_count", "0\n"}}, false},
         // Any count is a logged error, however long ago it was made.
-        {{{"mc0/ce_count", "2\n"}, {"mc0/dimm0/dimm_ce_count", "0\n"}, {"mc0/dimm2/dimm_ce_count", "2\n"}}, true},
+        {{{"mc0/ue_count", "0\n"},
+          {"mc0/ce_count", "2\n"},
+          {"mc0/dimm0/dimm_ce_count", "0\n"},
+          {"mc0/dimm2/dimm_ce_count", "2\n"}},
+         true},
         // Only the controller holds it: no module's count, ranks, or the legacy chip-select rows.
-        {{{"mc1/ce_count", "1\n"}, {"mc1/dimm0/dimm_ce_count", "0\n"}}, true},
-        {{{"mc0/ce_count", "5\n"}, {"mc0/rank1/dimm_ce_count", "5\n"}}, true},
-        {{{"mc0/ce_count", "3\n"}, {"mc0/csrow0/ce_count", "3\n"}, {"mc0/csrow0/ch1_ce_count", "3\n"}}, true},
-        // Counts that cannot be read count nothing; entries that are not numbered are not controllers.
-        {{{"mc0/ce_count", "many\n"}, {"mc0/dimm0/dimm_ce_count", ""}, {"mcx/ce_count", "1\n"}}, false},
+        {{{"mc1/ue_count", "0\n"}, {"mc1/ce_count", "1\n"}, {"mc1/dimm0/dimm_ce_count", "0\n"}}, true},
+        {{{"mc0/ue_count", "0\n"}, {"mc0/ce_count", "5\n"}, {"mc0/rank1/dimm_ce_count", "5\n"}}, true},
+        {{{"mc0/ue_count", "0\n"},
+          {"mc0/ce_count", "3\n"},
+          {"mc0/csrow0/ce_count", "3\n"},
+          {"mc0/csrow0/ch1_ce_count", "3\n"}},
+         true},
+        // A module's count that cannot be read places nothing; entries that are not numbered are
+        // not controllers.
+        {{{"mc0/ue_count", "0\n"}, {"mc0/ce_count", "0\n"}, {"mc0/dimm0/dimm_ce_count", ""}, {"mcx/ce_count", "1\n"}},
+         false},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(root / edac);
@@ -284,6 +294,7 @@ TEST_F(LinuxMachine, ErrorCountsAreEdacsCountsAndLabelsOfEachModuleAndController
              {"mc0/dimm9/dimm_ce_count", "0\n"},  // no uncorrected count: the driver counts none
              {"mc0/dimm9/dimm_label", "\n"},
              {"mc10/ce_count", "0\n"},
+             {"mc10/ue_count", "0\n"},
              {"mc10/dimm0/dimm_ce_count", "0\n"},  // no label
              {"mc2/ce_count", "0\n"},
              {"mc2/ue_count", "1\n"},
@@ -311,6 +322,26 @@ TEST_F(LinuxMachine, ErrorCountsAreEdacsCountsAndLabelsOfEachModuleAndController
         EXPECT_EQ(c.corrected, expected[i].corrected) << i;
         EXPECT_EQ(c.uncorrected, expected[i].uncorrected) << i;
         EXPECT_EQ(c.label, expected[i].label) << i;
+    }
+}
+
+// A controller whose counts cannot be read leaves the machine's errors unknown: no count of it
+// is given as though it had counted none.
+TEST_F(LinuxMachine, AControllerCountThatCannotBeReadLeavesNoCounts) {
+    const char* const edac = "sys/devices/system/edac/mc/";
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> counters;
+    } cases[] = {
+        {"no uncorrected count", {{"mc0/ce_count", "0\n"}}},
+        {"a corrected count that is no number", {{"mc0/ce_count", "many\n"}, {"mc0/ue_count", "0\n"}}},
+        {"one of two controllers", {{"mc0/ce_count", "0\n"}, {"mc0/ue_count", "0\n"}, {"mc1/ce_count", "1\n"}}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(root / edac);
+        for (const auto& [file, count] : c.counters) root.Write(edac + std::string(file), count);
+        std::vector<MemoryErrorCount> counts;
+        EXPECT_FALSE(dvmGetMemoryErrorCounts(counts)) << c.what;
     }
 }
 

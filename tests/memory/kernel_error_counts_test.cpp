@@ -202,18 +202,29 @@ TEST_F(KernelErrorCounts, ReadAndEccTestsAreOfferedOnlyWhereAnErrorCanBeSeen) {
     EXPECT_EQ(Outcome(RunTest("eccTest")).state, xmldef::passed);
 }
 
-// The source is there when the tests are offered, and gone when they run.
+// The source is there when the tests are offered, and gone or unreadable when they run.
 TEST_F(KernelErrorCounts, TestsThatJudgeByTheLoggedErrorsFailWhereNoneCouldBeRead) {
-    Lay(kOneController);
-    Identify();
-    trees.RemoveEdac();
-    for (const char* test : {"eccTest", "readTest"}) {
-        const Outcome outcome(RunTest(test));
-        EXPECT_EQ(outcome.state, xmldef::failed) << test;
-        EXPECT_EQ(outcome.errorTitle, kNoSource) << test;
+    const struct {
+        const char* what;
+        std::function<void(const memory_test::KernelTrees&)> spoil;
+    } cases[] = {
+        {"the driver unloaded", [](const memory_test::KernelTrees& trees) { trees.RemoveEdac(); }},
+        {"a controller's count that cannot be read",
+         [](const memory_test::KernelTrees& trees) { trees.RemoveEdacCounter("mc0/ue_count"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lay(kOneController);
+        Identify();
+        c.spoil(trees);
+        for (const char* test : {"eccTest", "readTest"}) {
+            const Outcome outcome(RunTest(test));
+            EXPECT_EQ(outcome.state, xmldef::failed) << test;
+            EXPECT_EQ(outcome.errorTitle, kNoSource) << test;
+        }
+        // It compares what it wrote.
+        EXPECT_EQ(Outcome(RunTest("addressTest")).state, xmldef::passed);
     }
-    // It compares what it wrote.
-    EXPECT_EQ(Outcome(RunTest("addressTest")).state, xmldef::passed);
 }
 
 // What is counted before a run, however long ago, is the ECC test's to report, and it reports it

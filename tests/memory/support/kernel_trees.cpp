@@ -43,6 +43,10 @@ void KernelTrees::SetEdacLabel(const std::string& module, const std::string& lab
     std::ofstream(directory / "dimm_label") << label << "\n";
 }
 
+void KernelTrees::RemoveEdacCounter(const std::string& counter) const {
+    std::filesystem::remove(mDirectory / kEdacControllers / counter);
+}
+
 void KernelTrees::RemoveEdac() const {
     std::filesystem::remove_all(mDirectory / kEdacControllers);
 }

@@ -25,6 +25,8 @@ public:
     void SetEdacCounter(const std::string& counter, unsigned long long count) const;
     /// Sets the label of one of EDAC's modules, such as "mc0/dimm1".
     void SetEdacLabel(const std::string& module, const std::string& label) const;
+    /// One of EDAC's counters goes, so that it cannot be read.
+    void RemoveEdacCounter(const std::string& counter) const;
     /// EDAC's memory controllers go, as when the driver is unloaded.
     void RemoveEdac() const;
 

@@ -56,11 +56,12 @@ std::vector<NumberedEntry> NumberedEntries(const std::filesystem::path& director
     return entries;
 }
 
-/// A counter attribute; one that cannot be read counts nothing.
-uint64_t Count(const std::filesystem::path& attribute) {
+/// A counter attribute; nothing where it cannot be read.
+std::optional<uint64_t> Count(const std::filesystem::path& attribute) {
     const std::optional<std::string> text = ReadFirstLine(attribute.string());
     uint64_t count = 0;
-    if (!text || std::from_chars(text->data(), text->data() + text->size(), count).ec != std::errc()) return 0;
+    if (!text || std::from_chars(text->data(), text->data() + text->size(), count).ec != std::errc())
+        return std::nullopt;
     return count;
 }
 
@@ -71,18 +72,24 @@ std::optional<std::vector<MemoryErrorCount>> LinuxMachine::MemoryErrorCounts() {
     if (controllers.empty()) return std::nullopt;
     std::vector<MemoryErrorCount> counts;
     for (const NumberedEntry& controller : controllers) {
+        // The kernel gives every controller both counts. Where one cannot be read, what the
+        // controller counted is not known, which is not the same as its counting none.
+        const std::optional<uint64_t> corrected = Count(controller.path / kControllerCorrected);
+        const std::optional<uint64_t> uncorrected = Count(controller.path / kControllerUncorrected);
+        if (!corrected || !uncorrected) return std::nullopt;
+        // A module's counts only place an error: its controller's count holds it all the same.
         for (const NumberedEntry& module : NumberedEntries(controller.path, kModulePrefix)) {
             counts.push_back({.board = controller.number,
                               .dimm = module.number,
-                              .corrected = Count(module.path / kModuleCorrected),
-                              .uncorrected = Count(module.path / kModuleUncorrected),
+                              .corrected = Count(module.path / kModuleCorrected).value_or(0),
+                              .uncorrected = Count(module.path / kModuleUncorrected).value_or(0),
                               .counterNumbering = true,
                               .label = ReadFirstLine((module.path / kModuleLabel).string()).value_or("")});
         }
         counts.push_back({.board = controller.number,
                           .dimm = kControllerCount,
-                          .corrected = Count(controller.path / kControllerCorrected),
-                          .uncorrected = Count(controller.path / kControllerUncorrected),
+                          .corrected = *corrected,
+                          .uncorrected = *uncorrected,
                           .counterNumbering = true});
     }
     return counts;
