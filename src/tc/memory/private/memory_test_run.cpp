@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 
 #include "framework/hardware_fault.h"
@@ -13,7 +12,7 @@
 #include "host/hardware.h"
 #include "host/text.h"
 #include "host/timing.h"
-#include "memory/mem_device.h"
+#include "memory/dimm_records.h"
 #include "memory/memory_test_component.h"
 #include "memory/private/memory_error.h"
 #include "memory/private/memory_test_framework.h"
@@ -158,13 +157,6 @@ void RequireRange(uint64_t start, uint64_t end) {
         "");
 }
 
-// The records that a logged error is placed among; none where the test runs without the component.
-std::span<MemDevice* const> ComponentRecords() {
-    MemoryTestComponent* component = GetMemoryTestComponent();
-    if (component == nullptr) return {};
-    return MemDeviceTable(component->pMemDevices.data(), component->MemDeviceCount);
-}
-
 }  // namespace
 
 bool MemoryTestFramework::DoRun(const XmlObject&) {
@@ -215,7 +207,7 @@ void MemoryTestFramework::CheckForErrors() {
     const std::optional<MemoryErrorCounts> counts = MemoryErrorCounts::Read();
     const bool countsCompared = counts && mCountsAtStart;
     std::optional<LoggedMemoryError> failing;
-    if (countsCompared) failing = counts->Since(*mCountsAtStart).FirstError(ComponentRecords());
+    if (countsCompared) failing = counts->Since(*mCountsAtStart).FirstError(DimmRecords());
     if (!failing && mpMemEcc != nullptr) failing = ControllerError(*mpMemEcc);
     if (failing) throw HardwareFault(KelError(failing->Title(), failing->Place(" ", " - "), ""));
     if (!mpAlgorithm->ComparesData() && !countsCompared && !MemEcc::KnowsController()) throw NoErrorSourceRead();
