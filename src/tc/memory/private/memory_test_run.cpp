@@ -119,7 +119,7 @@ private:
 
     void ReportProgress(uint64_t done, uint64_t total) {
         mTest.SetProgress(PercentOf(done, total), 100);
-        if (mTest.IsCanceled()) throw KelError("Canceled", "", "");
+        mTest.EndIfCanceled();
     }
 
     // Behind the mismatch's own entry: where the allocator put the range, and which chunk failed.
@@ -218,5 +218,5 @@ void MemoryTestFramework::UpdateProgress(unsigned long long current, unsigned lo
     if (percent == mLastPercent) return;
     mLastPercent = percent;
     SetProgress(percent, 100);
-    if (IsCanceled()) throw KelError("Canceled", "", "");
+    EndIfCanceled();
 }
