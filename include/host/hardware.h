@@ -79,15 +79,18 @@ struct _CORRECTED_MEMORY_INFO {
     int32_t dimm;
     unsigned char reserved[56];
 };
+/// The DIMM of a whole board's count and of an error that no module can be given; a corrected
+/// error that nothing places reads it for its board as well.
+inline constexpr int32_t kUnknownDimm = 99;
 /// True after the firmware corrected a memory error, whose board and DIMM it fills in: the first
 /// place among the error counts that counted a corrected error. Where that count's numbers are
-/// only its counter's, nothing says which board or module it is, and both read 99.
+/// only its counter's, nothing says which board or module it is, and both read kUnknownDimm.
 bool dvmWasMemoryCorrected(_CORRECTED_MEMORY_INFO* info);
 /// The memory errors that the firmware or the kernel has counted in one place since its counts
 /// began: a module, or a whole board or memory controller, whose count holds its modules' and the
 /// errors that it could not place in a module.
 struct MemoryErrorCount {
-    /// In the firmware's numbering, the board and the DIMM, and DIMM 99 for the board's own
+    /// In the firmware's numbering, the board and the DIMM, and kUnknownDimm for the board's own
     /// count. In the counter's numbering, its own numbers for a memory controller and a module on
     /// it, and kControllerCount for the controller's own: they need not be the firmware's, and
     /// only the label can tell which module the count is.

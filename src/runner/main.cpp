@@ -149,8 +149,7 @@ int main(int argc, char** argv) {
         std::cerr << "quenlar: internal error: " << error.what() << '\n';
     }
     if (const std::optional<std::string> failure = FlushResults()) {
-        std::cerr << "quenlar: cannot write the results to standard output" << (failure->empty() ? "" : ": ")
-                  << *failure << '\n';
+        std::cerr << "quenlar: cannot write the results to standard output: " << *failure << '\n';
         // An interrupted run's results are not whole anyway, and a hangup may have taken the
         // terminal they went to.
         if (status != exit_status::kInterrupted) return exit_status::kNothingRun;

@@ -11,15 +11,17 @@
 
 namespace {
 
-// The reason that the first failed write gave, and that one failed: a stream keeps only the
-// latter, and errno is gone by the time anyone asks.
+// The reason that the first failed write gave, 0 while none has failed: a stream keeps only
+// that a write failed, and errno is gone by the time anyone asks.
 std::atomic<int> gWriteError{0};
-std::atomic<bool> gFailed{false};
+
+bool WriteFailed() {
+    return gWriteError != 0;
+}
 
 void NoteFailure(int error) {
     int none = 0;
     gWriteError.compare_exchange_strong(none, error);
-    gFailed = true;
 }
 
 /// Standard output's buffer: written out when full and on each flush; after a failure, what comes
@@ -42,17 +44,17 @@ protected:
 private:
     bool Drain() {
         const char* next = pbase();
-        while (next < pptr() && !gFailed) {
+        while (next < pptr() && !WriteFailed()) {
             const ssize_t written = write(STDOUT_FILENO, next, static_cast<size_t>(pptr() - next));
             if (written < 0 && errno == EINTR) continue;
             if (written <= 0) {
-                NoteFailure(written < 0 ? errno : EIO);
+                NoteFailure(written < 0 && errno != 0 ? errno : EIO);
                 break;
             }
             next += written;
         }
         setp(mBuffer, mBuffer + sizeof mBuffer);
-        return !gFailed;
+        return !WriteFailed();
     }
 
     char mBuffer[8192];
@@ -86,17 +88,16 @@ void PrintXml(const std::string& reply) {
 }
 
 bool ResultsWritten() {
-    if (gFailed) return false;
+    if (WriteFailed()) return false;
     // With no event asked for, only an error or a hangup is reported: a pipe's writer sees
     // POLLERR once its reader has closed it, a socket POLLHUP; a file or a terminal reports none.
     pollfd output{STDOUT_FILENO, 0, 0};
     if (poll(&output, 1, 0) == 1 && (output.revents & (POLLERR | POLLHUP)) != 0) NoteFailure(EPIPE);
-    return !gFailed;
+    return !WriteFailed();
 }
 
 std::optional<std::string> FlushResults() {
     std::cout.flush();
     if (ResultsWritten()) return std::nullopt;
-    const int error = gWriteError;
-    return error != 0 ? std::strerror(error) : "";
+    return std::strerror(gWriteError);
 }

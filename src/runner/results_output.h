@@ -23,5 +23,5 @@ void PrintXml(const std::string& reply);
 bool ResultsWritten();
 
 /// Writes out what standard output holds; when any of the results could not be written, the
-/// reason, such as "No space left on device", or the empty text where no write kept one.
+/// reason, such as "No space left on device".
 std::optional<std::string> FlushResults();

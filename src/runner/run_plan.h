@@ -10,7 +10,7 @@
 #include "host/xml.h"
 
 struct RunRequest {
-    /// The tests as named; none: the pattern tests that are on offer.
+    /// The tests as named; empty for the pattern tests that are on offer.
     std::vector<std::string> tests;
     /// NAME=VALUE, in the order given.
     std::vector<std::pair<std::string, std::string>> settings;

@@ -100,7 +100,7 @@ TEST_F(Runner, ResultsThatCannotBeWrittenAreAnError) {
         const char* says;
     } cases[] = {
         {{"--xml", "id"}, Output::full, ": No space left on device"},
-        // The tables are written out at the end, where the reason used to be lost.
+        // The tables are written out only at the end: the reason is that of the last write.
         {{"id"}, Output::full, ": No space left on device"},
         {{"--xml", "id"}, Output::closed, ": Bad file descriptor"},
         {{"send"}, Output::closed, ": Bad file descriptor"},

@@ -17,9 +17,6 @@ namespace {
 // The PAE status word of a dvmMemData record.
 constexpr size_t kPaeStatusOffset = 34;
 
-// The board and DIMM of a corrected-error record that no numbering of the firmware's places.
-constexpr int32_t kUntoldPlace = 99;
-
 /// Copies the machine's record into the caller's, never past the caller's record: the driver's
 /// layout may be longer than the one the caller knows.
 template <class Record>
@@ -54,8 +51,8 @@ bool dvmWasMemoryCorrected(_CORRECTED_MEMORY_INFO* info) {
         std::ranges::find_if(counts, [](const MemoryErrorCount& count) { return count.corrected > 0; });
     if (corrected == counts.end()) return false;
     const bool placed = !corrected->counterNumbering;
-    info->board = placed ? corrected->board : kUntoldPlace;
-    info->dimm = placed ? corrected->dimm : kUntoldPlace;
+    info->board = placed ? corrected->board : kUnknownDimm;
+    info->dimm = placed ? corrected->dimm : kUnknownDimm;
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "framework/device.h"
 #include "framework/prompt.h"
+#include "host/errors.h"
 
 namespace {
 
@@ -98,6 +99,10 @@ void Test::ReadAndWrite(ptstream& stream, direction dir, unsigned int) {
 
 bool Test::IsBlocked() const {
     return device != nullptr && device->IsBusy();
+}
+
+void Test::EndIfCanceled() const {
+    if (IsCanceled()) throw KelError("Canceled", "", "");
 }
 
 void Test::SetRetries(int n) {

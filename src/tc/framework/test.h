@@ -50,6 +50,8 @@ public:
     int GetCurrentTry() const { return currentTry; }
     bool IsCanceled() const { return canceled.load(); }
     void Cancel() { canceled.store(true); }
+    /// Ends the body of a run that was canceled; the run then ends canceled, not failed.
+    void EndIfCanceled() const;
     /// Tries after the first: at most this many.
     static constexpr int kMaxRetries = 5;
     /// Clamped to 0 to kMaxRetries.

@@ -10,7 +10,7 @@
 #include "host/hardware.h"
 #include "host/names.h"
 #include "host/text.h"
-#include "memory/mem_device.h"
+#include "memory/dimm_records.h"
 #include "memory/memory_test_component.h"
 #include "memory/memxml.h"
 #include "memory/private/logged_memory_errors.h"
@@ -73,8 +73,7 @@ bool EccTest::DoRun(const XmlObject&) {
 
     // The counts hold every error since they began: what the system has logged, however long ago.
     const std::optional<MemoryErrorCounts> counts = MemoryErrorCounts::Read();
-    const auto records = MemDeviceTable(component->pMemDevices.data(), component->MemDeviceCount);
-    std::optional<LoggedMemoryError> failing = counts ? counts->FirstError(records) : std::nullopt;
+    std::optional<LoggedMemoryError> failing = counts ? counts->FirstError(DimmRecords()) : std::nullopt;
     if (!failing) failing = ControllerReport(*component, *memory);
     if (failing) {
         const std::string place = failing->Place(": ", ", ");

@@ -35,7 +35,7 @@ public:
 
     uint64_t PhysicalAddress(const void* address) override;
     /// EDAC's counts of each memory controller and its modules; nothing without a controller.
-    /// See linux_edac.cpp for how the kernel's numbers become board and DIMM.
+    /// Its numbers are EDAC's own, not the firmware's board and DIMM: see linux_edac.cpp.
     std::optional<std::vector<MemoryErrorCount>> MemoryErrorCounts() override;
 
     std::optional<IpmiReply> SendIpmi(uint8_t netFn, uint8_t command, const std::vector<uint8_t>& data) override;

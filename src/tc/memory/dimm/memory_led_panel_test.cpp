@@ -24,8 +24,6 @@ namespace {
 constexpr const char* kNotSupported = "Memory LED Panel Test not supported on this system";
 constexpr const char* kNoColours = "Unable to determine supported colors for memory LED panel";
 constexpr const char* kWrongCount = "Memory LEDs failed to illuminate the correct number of times";
-// Ends the body of a run that was canceled; the run then ends canceled, not failed.
-constexpr const char* kCanceled = "Canceled";
 
 constexpr unsigned int kDefaultCycles = 5, kMinCycles = 2, kMaxCycles = 10;
 // How long one LED state lasts, in milliseconds; it reaches the panels as a short.
@@ -176,7 +174,7 @@ void MemoryLedPanelTest::ShowAndAsk(const MemoryLedPanels& panels, const std::st
     for (const auto& panel : panels) panel->TurnOffAll();
     PromptUser(strprintf(Translate(pattern.warning).c_str(), colour.c_str()), "OK");
     // Canceled while it asked: nobody is watching, and the panels stay dark.
-    if (IsCanceled()) throw KelError(kCanceled, "", "");
+    EndIfCanceled();
     SleepMS(kLeadInMs);
     for (unsigned int cycle = 0; cycle < count; ++cycle) pattern.cycle(panels, colour, onMs);
 

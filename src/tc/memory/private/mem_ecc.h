@@ -6,6 +6,8 @@
 #include <map>
 #include <string_view>
 
+#include "host/hardware.h"
+
 class MemDevice;
 class TotalMemoryDevice;
 
@@ -34,7 +36,7 @@ std::map<uint16_t, int>& blackfordMachineDimms();
 class MemEcc {
 public:
     /// The DIMM of an error that the controller logged but whose DIMM cannot be told.
-    static constexpr int kUnknownDimm = 99;
+    static constexpr int kUnknownDimm = ::kUnknownDimm;
 
     MemEcc(MemDevice** devices, int count, TotalMemoryDevice* device);
     /// A decoder of the same records and device, with fresh results.

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 
 #include "framework/hardware_fault.h"
@@ -13,7 +12,7 @@
 #include "host/hardware.h"
 #include "host/text.h"
 #include "host/timing.h"
-#include "memory/mem_device.h"
+#include "memory/dimm_records.h"
 #include "memory/memory_test_component.h"
 #include "memory/private/memory_error.h"
 #include "memory/private/memory_test_framework.h"
@@ -120,7 +119,7 @@ private:
 
     void ReportProgress(uint64_t done, uint64_t total) {
         mTest.SetProgress(PercentOf(done, total), 100);
-        if (mTest.IsCanceled()) throw KelError("Canceled", "", "");
+        mTest.EndIfCanceled();
     }
 
     // Behind the mismatch's own entry: where the allocator put the range, and which chunk failed.
@@ -156,13 +155,6 @@ void RequireRange(uint64_t start, uint64_t end) {
         strprintf("%s 0x%llx, %s 0x%llx", Translate("Start address").c_str(), static_cast<unsigned long long>(start),
                   Translate("End address").c_str(), static_cast<unsigned long long>(end)),
         "");
-}
-
-// The records that a logged error is placed among; none where the test runs without the component.
-std::span<MemDevice* const> ComponentRecords() {
-    MemoryTestComponent* component = GetMemoryTestComponent();
-    if (component == nullptr) return {};
-    return MemDeviceTable(component->pMemDevices.data(), component->MemDeviceCount);
 }
 
 }  // namespace
@@ -215,7 +207,7 @@ void MemoryTestFramework::CheckForErrors() {
     const std::optional<MemoryErrorCounts> counts = MemoryErrorCounts::Read();
     const bool countsCompared = counts && mCountsAtStart;
     std::optional<LoggedMemoryError> failing;
-    if (countsCompared) failing = counts->Since(*mCountsAtStart).FirstError(ComponentRecords());
+    if (countsCompared) failing = counts->Since(*mCountsAtStart).FirstError(DimmRecords());
     if (!failing && mpMemEcc != nullptr) failing = ControllerError(*mpMemEcc);
     if (failing) throw HardwareFault(KelError(failing->Title(), failing->Place(" ", " - "), ""));
     if (!mpAlgorithm->ComparesData() && !countsCompared && !MemEcc::KnowsController()) throw NoErrorSourceRead();
@@ -226,5 +218,5 @@ void MemoryTestFramework::UpdateProgress(unsigned long long current, unsigned lo
     if (percent == mLastPercent) return;
     mLastPercent = percent;
     SetProgress(percent, 100);
-    if (IsCanceled()) throw KelError("Canceled", "", "");
+    EndIfCanceled();
 }
