@@ -184,6 +184,8 @@ TEST(ErrorMatchesSpdInfo, IsFalseOnlyForALogThatRecordsNoError) {
         {"second log, clear", with(secondLog, {{218, 0x07}, {219, 0x00}}), false},
         {"second log, multi-bit error", with(secondLog, {{218, 0x00}, {219, 0x10}}), true},
         {"a clear first log hides the second", with(with(firstLog, secondLog), {{177, 0}, {178, 0}, {218, 1}}), false},
+        {"first log, its statuses unreadable", firstLog, true},
+        {"first log, its multi-bit status unreadable", with(firstLog, {{177, 0x00}}), true},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);

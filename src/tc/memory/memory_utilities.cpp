@@ -93,9 +93,10 @@ bool IsKnownType(ParmType type) {
 // The low bits of a status byte that, all set, say that it records no error.
 constexpr uint8_t kNoErrorBits = 0x07;
 
-uint8_t ReadSpdByte(int board, int dimm, int offset) {
+/// Nothing where the byte could not be read.
+std::optional<uint8_t> ReadSpdByte(int board, int dimm, int offset) {
     _SPDTLQVALUE request{0, static_cast<uint8_t>(offset), static_cast<uint8_t>(dimm), static_cast<uint8_t>(board)};
-    dvmReadSingleSPDValue(&request);  // a failed read leaves 0, which breaks any signature
+    if (dvmReadSingleSPDValue(&request) == 0) return std::nullopt;
     return request.value;
 }
 
@@ -237,9 +238,11 @@ std::string CreateParmValueK(unsigned long kilobytes) {
 bool ErrorMatchesSpdInfo(int board, int dimm) {
     for (const spd::ErrorLogLayout& log : {spd::kDdr2Log, spd::kFullyBufferedLog}) {
         if (!HasLog(board, dimm, log)) continue;
-        const uint8_t singleBit = ReadSpdByte(board, dimm, log.singleBitStatus);
-        const uint8_t multiBit = ReadSpdByte(board, dimm, log.multiBitStatus);
-        return SpdStatusRecordsError(singleBit) || SpdStatusRecordsError(multiBit);
+        const std::optional<uint8_t> singleBit = ReadSpdByte(board, dimm, log.singleBitStatus);
+        const std::optional<uint8_t> multiBit = ReadSpdByte(board, dimm, log.multiBitStatus);
+        // A status that could not be read clears nothing: only a log read whole sets the error aside.
+        if (!singleBit || !multiBit) return true;
+        return SpdStatusRecordsError(*singleBit) || SpdStatusRecordsError(*multiBit);
     }
     // Without a log nothing says the error is not the DIMM's.
     return true;
