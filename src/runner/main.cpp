@@ -87,7 +87,13 @@ int Run(const Command& command, const Options& options) {
     Component component(ComponentSettings{options.state, options.debug});
     Session session{component, options};
     const int status = command.run(session);
-    component.Finish();
+    try {
+        component.Finish();
+    } catch (const RunnerError& error) {
+        // A test that did not pass keeps its verdict, as it does beside a refusal after it.
+        if (status != exit_status::kNotPassed) throw;
+        std::cerr << "quenlar: " << error.what() << '\n';
+    }
     return status;
 }
 

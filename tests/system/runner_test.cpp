@@ -135,6 +135,23 @@ TEST_F(Runner, StateFileKeepsTheIdentifiedDevicesForTheNextRun) {
     EXPECT_TRUE(Contains(fresh.out, "Device not found")) << fresh.out;
 }
 
+// A state that cannot be saved takes nothing from the verdict of a test that failed before it:
+// only a run that would have passed becomes an error.
+TEST_F(Runner, AStateThatCannotBeSavedLeavesAFailureItsStatus) {
+    std::ofstream(directory / "file") << "";
+    const std::string faulty = QUENLAR_MACHINES_DIR "/faulty-server.xml";
+    const struct {
+        const char* test;
+        int status;
+    } cases[] = {{"BitErrorTest", 1}, {"eccTest", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.test);
+        const Outcome run = Run({"--machine", faulty, "--state", "file/state.bin", "run", c.test});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_TRUE(Contains(run.err, "State file not written: file/state.bin: Not a directory")) << run.err;
+    }
+}
+
 TEST_F(Runner, DebugShowsTheEventLogOnStandardError) {
     EXPECT_FALSE(Contains(Run({"--machine", kServer, "id"}).err, "diagEvent"));
     const Outcome debug = Run({"--machine", kServer, "--debug", "id"});
