@@ -132,6 +132,7 @@ TYPED_TEST(SpdErrorCounts, AByteThatCannotBeReadFailsAlsoWhenOnlyVerifying) {
 }
 
 // Such a socket may be empty: it is not judged, and a run that judged no module does not pass.
+// One that holds a module says so in the output.
 TYPED_TEST(SpdErrorCounts, SkipsASocketWhoseSpdIsNotValid) {
     const std::string invalid = "<eeprom board='1' dimm='2' data='" + kLoggedErrors + "'/>";
     const std::string clean = "<eeprom board='1' dimm='3' data='" + SpdData(kDdr2) + "'/>";
@@ -140,9 +141,12 @@ TYPED_TEST(SpdErrorCounts, SkipsASocketWhoseSpdIsNotValid) {
         std::string eeproms, dimms;
         const char* state;
         const char* title;
+        const char* output;
     } cases[] = {
-        {"beside a clean module", invalid + clean, "<dimm board='1' dimm='3'/>", "passed", ""},
-        {"alone", invalid, "", "failed", "No DIMM SPD could be read"},
+        {"beside a clean module", invalid + clean, "<dimm board='1' dimm='3'/>", "passed", "",
+         "Card=01, DIMM=02, SPD not read\n"},
+        {"alone", invalid, "", "failed", "No DIMM SPD could be read",
+         "Card=01, DIMM=02, SPD not read\nCard=01, DIMM=03, SPD not read\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,6 +161,7 @@ TYPED_TEST(SpdErrorCounts, SkipsASocketWhoseSpdIsNotValid) {
         EXPECT_EQ(outcome.state, c.state);
         EXPECT_EQ(outcome.errorTitle, c.title);
         EXPECT_THAT(outcome.errorDescription, Not(HasSubstr("DIMM=02")));
+        EXPECT_EQ(outcome.output, c.output);
     }
 }
 

@@ -95,9 +95,13 @@ bool SpdErrorCountTest::ProcessErrors() {
         board = static_cast<uint8_t>(onBoard);
         dimm = static_cast<uint8_t>(record.moduleNumber);
         _RESMEM_DIMM_CONFIG configuration{};
-        // A socket whose SPD cannot be read may be empty: it is not judged.
-        if (!mpMemoryDevice->GetDimmSPDInfo(onBoard - 1, dimm, &configuration, &record)) return;
-        if (configuration.ulValidSPD == 0) return;
+        // A socket whose SPD cannot be read may be empty: it is not judged. One that the firmware
+        // gives a size holds a module, and the output says that it was not judged.
+        if (!mpMemoryDevice->GetDimmSPDInfo(onBoard - 1, dimm, &configuration, &record) ||
+            configuration.ulValidSPD == 0) {
+            if (record.sizeK != 0) output << ModuleText().substr(2) << Translate("SPD not read") << "\n";
+            return;
+        }
         ++judged;
         if (!ProcessDimm(configuration, singleBit, multiBit, detail)) failed = true;
     });
