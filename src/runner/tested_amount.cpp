@@ -1,6 +1,7 @@
 #include "tested_amount.h"
 
 #include <regex>
+#include <string_view>
 
 #include "earlier_tries.h"
 #include "host/text.h"
@@ -15,6 +16,8 @@ const std::regex kTested(R"(Tested ([0-9]+) of ([0-9]+) bytes(?: \(([^)]*)\))?)"
 // "actual temperature 31 - Bus:Address 00:30", or why it has none.
 constexpr const char* kModuleLine = "DIMM = ";
 constexpr const char* kReading = ", actual temperature ";
+// The SPD error-count tests' line for a module that they could not judge.
+constexpr std::string_view kSpdNotRead = ", SPD not read";
 
 /// "1 byte", "2 bytes".
 std::string Counted(uint64_t count, const char* one, const char* many) {
@@ -102,6 +105,16 @@ std::optional<ModulesRead> ReadModulesRead(const XmlObject& result) {
     }
     if (modules.present == 0) return std::nullopt;
     return modules;
+}
+
+std::vector<std::string> ReadSpdNotRead(const XmlObject& result) {
+    std::vector<std::string> lines;
+    for (const XmlObject& child : result.Children()) {
+        if (child.GetTag() != xmldef::output) continue;
+        for (const std::string& line : TextLines(child.GetContent()))
+            if (line.ends_with(kSpdNotRead)) lines.push_back(line);
+    }
+    return lines;
 }
 
 std::string Describe(const ModulesRead& modules) {

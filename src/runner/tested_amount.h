@@ -39,5 +39,9 @@ struct ModulesRead {
 /// None when the result's output has no module's line.
 std::optional<ModulesRead> ReadModulesRead(const XmlObject& result);
 
+/// The SPD error-count tests' lines for the modules that they could not judge, since their SPD
+/// could not be read: "Card=01, DIMM=02, SPD not read".
+std::vector<std::string> ReadSpdNotRead(const XmlObject& result);
+
 /// "4 modules read"; with fewer read than present, "1 of 4 modules read".
 std::string Describe(const ModulesRead& modules);

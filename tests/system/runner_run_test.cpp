@@ -404,6 +404,8 @@ TEST_F(ScriptedResult, BelowTheResultLineStandWhatEarlierTriesMetAndTheModulesNo
         {Result("passed", kModulesOneRead),
          {"  DIMM = PROC 1 DIMM 2, no I2C address known", "  DIMM = PROC 2 DIMM 1, no temperature sensor answered",
           "  DIMM = PROC 2 DIMM 2, not on a board that the driver counts"}},
+        // An SPD error-count run that could not judge a module.
+        {Result("passed", "Card=01, DIMM=02, SPD not read&#10;"), {"  Card=01, DIMM=02, SPD not read"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.below.front());
