@@ -99,7 +99,7 @@ bool SpdErrorCountTest::ProcessErrors() {
         // gives a size holds a module, and the output says that it was not judged.
         if (!mpMemoryDevice->GetDimmSPDInfo(onBoard - 1, dimm, &configuration, &record) ||
             configuration.ulValidSPD == 0) {
-            if (record.sizeK != 0) output << ModuleText().substr(2) << Translate("SPD not read") << "\n";
+            if (record.sizeK != 0) output << ModuleText() << Translate("SPD not read") << "\n";
             return;
         }
         ++judged;
@@ -189,8 +189,7 @@ void SpdErrorCountTest::TraceMiscompare(uint8_t) const {
 }
 
 std::string SpdErrorCountTest::ModuleText() const {
-    return ". " + Translate("Card") + "=" + strprintf("%02d, ", board) + Translate("DIMM") + "=" +
-           strprintf("%02d, ", dimm);
+    return Translate("Card") + "=" + strprintf("%02d, ", board) + Translate("DIMM") + "=" + strprintf("%02d, ", dimm);
 }
 
 void SpdErrorCountTest::AddMismatch(std::string& detail, int shown) const {
@@ -200,7 +199,7 @@ void SpdErrorCountTest::AddMismatch(std::string& detail, int shown) const {
                                                                  : "An Uncorrectable error occurred";
         detail += Translate("Error Type") + "=" + Translate(errorType);
     }
-    detail += ModuleText() + Translate("offset") + "=" + strprintf("%02X, ", static_cast<unsigned int>(offset)) +
+    detail += ". " + ModuleText() + Translate("offset") + "=" + strprintf("%02X, ", static_cast<unsigned int>(offset)) +
               Translate("actual") + "=" + strprintf("%02d", shown) + reporting.shownSuffix;
 }
 
@@ -211,5 +210,5 @@ void SpdErrorCountTest::AddOutOfReach(std::string& detail, const std::vector<uin
     std::string listed;
     for (const uint8_t each : offsets)
         listed += strprintf("%s%02X", listed.empty() ? "" : " ", static_cast<unsigned int>(each));
-    detail += ModuleText() + Translate("offset") + "=" + listed + ", " + Translate(what);
+    detail += ". " + ModuleText() + Translate("offset") + "=" + listed + ", " + Translate(what);
 }

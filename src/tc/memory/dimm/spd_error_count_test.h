@@ -77,7 +77,7 @@ protected:
 private:
     /// Visits the chosen bytes of one DIMM; false when any of them failed.
     bool ProcessDimm(const _RESMEM_DIMM_CONFIG& record, bool singleBit, bool multiBit, std::string& detail);
-    /// ". Card=01, DIMM=02, ": the module in hand.
+    /// "Card=01, DIMM=02, ": the module in hand.
     std::string ModuleText() const;
     /// Adds the byte in hand, which read back other than 0, to the detail, showing the value.
     void AddMismatch(std::string& detail, int shown) const;

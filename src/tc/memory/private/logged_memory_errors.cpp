@@ -152,6 +152,5 @@ KelError NoErrorSourceRead() {
 }
 
 bool MemoryErrorsCanBeSeen() {
-    std::vector<MemoryErrorCount> counts;
-    return dvmGetMemoryErrorCounts(counts) || MemEcc::KnowsController();
+    return MemoryErrorCounts::Read().has_value() || MemEcc::KnowsController();
 }
