@@ -1,6 +1,8 @@
 #include "spd_summaries.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +30,22 @@ std::string ErrorLog(const XmlObject& summary, const char* status, const char* c
     return counted ? text + " (" + number + ")" : text;
 }
 
+/// Each summary's DIMM, with the structure's own name beside it where another summary names the
+/// same DIMM, which also leads to the row's raw bytes in --xml id. The reply does not say whether
+/// such rows are one module that two roads read or two modules that share their numbers, so none
+/// of them is dropped.
+std::vector<std::string> DimmColumn(const std::vector<const XmlObject*>& summaries) {
+    std::vector<std::string> dimms;
+    dimms.reserve(summaries.size());
+    for (const XmlObject* summary : summaries) dimms.push_back(Dimm(*summary));
+    std::vector<std::string> column = dimms;
+    for (size_t row = 0; row < summaries.size(); ++row) {
+        if (std::count(dimms.begin(), dimms.end(), dimms[row]) > 1)
+            column[row] += " (" + summaries[row]->GetAttributeValue(xmldef::name, "") + ")";
+    }
+    return column;
+}
+
 }  // namespace
 
 bool IsSpdSummary(const XmlObject& structure) {
@@ -39,11 +57,15 @@ bool IsSpdRaw(const XmlObject& structure) {
 }
 
 TextTable SpdSummaries(const XmlObject& device) {
+    std::vector<const XmlObject*> summaries;
+    for (const XmlObject& child : device.Children())
+        if (IsSpdSummary(child)) summaries.push_back(&child);
+    const std::vector<std::string> dimms = DimmColumn(summaries);
     TextTable table(
         {"DIMM", "Type", "Module", "Speed", "Rank", "Spare part", "Correctable errors", "Uncorrectable errors"});
-    for (const XmlObject& summary : device.Children()) {
-        if (!IsSpdSummary(summary)) continue;
-        table.AddRow({Dimm(summary), summary.GetProperty(xmldef::spdMemoryType),
+    for (size_t row = 0; row < summaries.size(); ++row) {
+        const XmlObject& summary = *summaries[row];
+        table.AddRow({dimms[row], summary.GetProperty(xmldef::spdMemoryType),
                       summary.GetProperty(xmldef::spdMemoryDRAMType), summary.GetProperty(xmldef::spdMemoryDRAMSpeed),
                       summary.GetProperty(xmldef::spdDimmRank), summary.GetProperty(xmldef::spdPartNumber),
                       ErrorLog(summary, xmldef::spdSingleBThresholdStatus, xmldef::spdSingleBitTCount),

@@ -1,5 +1,5 @@
-// The SPD summaries of an identified memory device, one row a DIMM: what the module says it is
-// and what its error log holds. The raw bytes are left to --xml.
+// The SPD summaries of an identified memory device, one row for each that it reports: what the
+// module says it is and what its error log holds. The raw bytes are left to --xml.
 #pragma once
 
 #include "host/xml.h"

@@ -46,6 +46,24 @@ TEST_F(Runner, IdListsEveryDimmWithItsSizeAndTheTotal) {
         << id.out;
 }
 
+// On the server the driver and the SMBus controller both read PROC 1 DIMM 1 and 2; the reply
+// says which structure is which, not which road read it.
+TEST_F(Runner, IdTellsApartTheSpdRowsThatNameTheSameDimm) {
+    const Outcome id = Run({"--machine", kServer, "id"});
+    ASSERT_EQ(id.status, 0) << id.err;
+    const std::vector<std::string> lines = Lines(id.out);
+    auto row = std::find_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.rfind("Serial presence detect (SPD)", 0) == 0; });
+    ASSERT_NE(row, lines.end()) << id.out;
+    std::vector<std::string> dimms;
+    // Past the heading, to the blank line that ends the table.
+    for (row += 2; row != lines.end() && !row->empty(); ++row) dimms.push_back(row->substr(2, row->find("  ", 2) - 2));
+    EXPECT_EQ(dimms, (std::vector<std::string>{"DIMM 1, Card 1 (spdMemory_1_1)", "DIMM 2, Card 1 (spdMemory_1_2)",
+                                               "DIMM 1, Card 2", "DIMM 2, Card 2", "DIMM 1, Card 1 (spdMemory_0_0)",
+                                               "DIMM 2, Card 1 (spdMemory_0_1)"}))
+        << id.out;
+}
+
 TEST_F(Runner, XmlIdGivesTheComponentsReplyAndTheSameReplyTwice) {
     const Outcome first = Run({"--machine", kServer, "--xml", "id"});
     ASSERT_EQ(first.status, 0) << first.err;
