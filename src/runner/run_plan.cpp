@@ -163,6 +163,12 @@ RunRequest ReadRunRequest(const std::vector<std::string>& operands) {
     return request;
 }
 
+const XmlObject* FindTest(const XmlObject& identification, const std::string& device, const std::string& test) {
+    for (const OfferedTest& offered : Offer(identification))
+        if (Name(*offered.device) == device && Name(*offered.test) == test) return offered.test;
+    return nullptr;
+}
+
 std::vector<PlannedTest> PlanRuns(const RunRequest& request, const XmlObject& identification) {
     const std::vector<OfferedTest> offer = Offer(identification);
     std::vector<const OfferedTest*> tests;

@@ -41,6 +41,9 @@ struct PlannedTest {
     std::string noMemory;
 };
 
+/// The id reply's declaration of the device's test; null where it declares none.
+const XmlObject* FindTest(const XmlObject& identification, const std::string& device, const std::string& test);
+
 /// The tests to run, in order, from the id reply; raises a RunnerError for a test that no device
 /// offers, for a setting that none of the tests declares, and for a value that a test would
 /// refuse (Refuse, RefuseRetries), so that every value is checked before the first test runs.

@@ -13,6 +13,7 @@
 #include "input_lines.h"
 #include "refusal.h"
 #include "results_output.h"
+#include "run_plan.h"
 #include "test_monitor.h"
 
 namespace {
@@ -84,6 +85,17 @@ bool Refused(const XmlObject& result, const std::optional<PlannedTest>& test) {
     return test && ComponentRefusal(*test, result);
 }
 
+/// The reply, where it is an identification: it declares what the machine gives the tests that
+/// later lines run.
+void KeepIdentification(const std::string& reply, XmlObject& identification) {
+    try {
+        XmlObject element(reply);
+        if (element.GetTag() == xmldef::idResult) identification = std::move(element);
+    } catch (const KelError&) {
+        // No identification; Tally counts the reply.
+    }
+}
+
 void Tally(const XmlObject& element, const std::optional<PlannedTest>& test, Outcome& outcome) {
     if (element.GetTag().empty()) {
         for (const XmlObject& child : element.Children()) Tally(child, test, outcome);
@@ -113,6 +125,7 @@ int RunSendCommand(Session& session) {
     // Once standard output is closed, no command is worth waiting for.
     InputLines input([&monitor] { return monitor.Interrupted() || !ResultsWritten(); });
     Outcome outcome;
+    XmlObject identification;
     std::string line;
     for (int number = 1;; ++number) {
         const InputLines::Read read = input.Next(line);
@@ -124,7 +137,10 @@ int RunSendCommand(Session& session) {
         }
         if (read == InputLines::Read::line && line.find_first_not_of(" \t\r") == std::string::npos) continue;
         const std::string why = NotToBeSent(read, line);
-        const std::optional<PlannedTest> test = why.empty() ? TestOf(line) : std::nullopt;
+        std::optional<PlannedTest> test = why.empty() ? TestOf(line) : std::nullopt;
+        // A machine that gives the test no memory makes its empty range a verdict, as under run.
+        if (const XmlObject* declared = test ? FindTest(identification, test->device, test->name) : nullptr)
+            test->noMemory = NoMemory(*declared);
         std::string reply;
         if (!why.empty()) {
             std::cerr << "quenlar: line " << number << ": " << why << "; not sent\n";
@@ -135,6 +151,7 @@ int RunSendCommand(Session& session) {
             break;
         }
         PrintXml(reply);
+        if (!test) KeepIdentification(reply, identification);
         Tally(reply, test, outcome);
         if (!ResultsWritten() || monitor.Interrupted()) break;
     }

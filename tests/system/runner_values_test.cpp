@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "system/runner_process.h"
@@ -110,6 +111,32 @@ TEST_F(RunnerValues, OnAMachineWithNoMemoryARangeOfTheOperatorsIsTheirs) {
         std::vector<std::string>{"quenlar: addressTest refuses startAddress=2M endAddress=1M (Invalid parameters: "
                                  "the range to test is empty): startAddress takes from 0, endAddress takes from 0"})
         << empty.err;
+}
+
+// send has no plan to check against: the identification that its lines asked for says what the
+// machine gives a test.
+TEST_F(RunnerValues, OnAMachineWithNoMemorySendGivesTheStatusThatRunGives) {
+    const std::string machine = ServerWithoutMemory();
+    const struct {
+        std::vector<std::pair<const char*, const char*>> settings;
+        int status;
+    } cases[] = {
+        {{{"startAddress", "8"}}, 1},
+        {{{"PctTestCoverage", "50"}}, 1},
+        {{{"startAddress", "2M"}, {"endAddress", "1M"}}, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> run{"addressTest"};
+        std::string command = "<runTest device=\"memory0\" test=\"addressTest\" retries=\"0\"";
+        for (const auto& [name, value] : c.settings) {
+            run.push_back(std::string(name) + "=" + value);
+            command += std::string(" ") + name + "=\"" + value + "\"";
+        }
+        SCOPED_TRACE(command);
+        EXPECT_EQ(RunOn(machine, run).status, c.status);
+        const Outcome sent = Run({"--machine", machine, "send"}, "<id/>\n" + command + "/>\n");
+        EXPECT_EQ(sent.status, c.status) << sent.out;
+    }
 }
 
 // The component reads the attribute's leading digits, and a sign as no number at all: -1, x and
