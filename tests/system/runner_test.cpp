@@ -186,6 +186,8 @@ TEST_F(Runner, UsageErrorsAreOneLineOnStandardErrorAndStatusTwo) {
         {{}, "no command"},
         {{"--colour", "id"}, "--colour"},
         {{"--machine", "no-such-machine.xml", "id"}, "no-such-machine.xml"},
+        // It would name no file, and nothing would be saved.
+        {{"--machine", kServer, "--state", "", "id"}, "--state: the file name is empty"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says);
