@@ -13,21 +13,25 @@ ARGS ?= endAddress=1G
 all: build
 
 # Installs the Debian packages of $(1) that are missing, through sudo when not root. Where it
-# cannot, it names the command that root must run, and stops.
+# cannot, without sudo or with a sudo that refuses, it names the command that root must run, and
+# stops.
 define install-missing
 	@missing=$$(for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	for_root() { \
+	  echo "These Debian packages are missing:" $$missing >&2; \
+	  echo "$$1 As root, run:" >&2; \
+	  echo "  apt-get update && apt-get install -y" $$missing >&2; \
+	  exit 1; \
+	}; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then as_root=; \
 	  elif command -v sudo >/dev/null 2>&1; then as_root=sudo; \
-	  else \
-	    echo "These Debian packages are missing:" $$missing >&2; \
-	    echo "Without sudo they cannot be installed from here. As root, run:" >&2; \
-	    echo "  apt-get update && apt-get install -y" $$missing >&2; \
-	    exit 1; \
+	  else for_root "Without sudo they cannot be installed from here."; \
 	  fi; \
 	  echo "Installing missing packages:" $$missing; \
 	  $$as_root apt-get update -qq && \
-	    $$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	    $$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing || \
+	    { [ -z "$$as_root" ] || for_root "Through sudo they could not be installed."; exit 1; }; \
 	fi
 endef
 

@@ -51,15 +51,26 @@ protected:
     fs::path directory;
 };
 
-TEST_F(MakefileSetUp, WithoutSudoItNamesTheCommandThatRootMustRun) {
-    EXPECT_NE(Make(), 0);
-    const std::string err = ReadFile(directory / "err");
-    EXPECT_TRUE(Contains(err,
-                         "As root, run:\n  apt-get update && apt-get install -y g++ cmake make libexpat1-dev "
-                         "libcli11-dev\n"))
-        << err;
-    EXPECT_FALSE(Contains(err, "not found")) << err;
-    EXPECT_FALSE(fs::exists(directory / "calls"));
+TEST_F(MakefileSetUp, WhereItCannotInstallItNamesTheCommandThatRootMustRun) {
+    const struct {
+        const char* what;
+        const char* sudo;
+    } cases[] = {
+        {"without sudo", nullptr},
+        {"with a sudo that refuses", "echo 'sudo: a password is required' >&2; exit 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.sudo != nullptr) Tool("sudo", c.sudo);
+        EXPECT_NE(Make(), 0);
+        const std::string err = ReadFile(directory / "err");
+        EXPECT_TRUE(Contains(err,
+                             "As root, run:\n  apt-get update && apt-get install -y g++ cmake make libexpat1-dev "
+                             "libcli11-dev\n"))
+            << err;
+        EXPECT_FALSE(Contains(err, "not found")) << err;
+        EXPECT_FALSE(fs::exists(directory / "calls"));
+    }
 }
 
 TEST_F(MakefileSetUp, WithSudoItInstallsThroughIt) {
