@@ -90,7 +90,9 @@ std::optional<ValueRefusal> RefusedInEveryType(const DeclaredLimits& limits, con
     return everyOneRefuses ? told : std::nullopt;
 }
 
-RefusedValue Worded(const ValueRefusal& refusal) {
+/// The refusal line's reason for the reader's refusal, by its cause, and what the parameter takes
+/// where its limits do not say it or do not matter.
+RefusedValue ReasonAndLimits(const ValueRefusal& refusal) {
     switch (refusal.GetCause()) {
         case ValueRefusal::Cause::outsideLimits:
             return {};
@@ -109,7 +111,7 @@ std::optional<RefusedValue> RefuseNumber(const XmlObject& parameter, const std::
     const std::optional<ValueRefusal> refusal =
         RefusedInEveryType<int, unsigned int, unsigned long long>(LimitsOf(parameter), value);
     if (!refusal) return std::nullopt;
-    return Worded(*refusal);
+    return ReasonAndLimits(*refusal);
 }
 
 }  // namespace

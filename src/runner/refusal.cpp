@@ -19,7 +19,7 @@ constexpr const char* kStartAddress = "startAddress";
 constexpr const char* kEndAddress = "endAddress";
 constexpr const char* kRangeSettings[] = {kStartAddress, kEndAddress, "PctTestCoverage"};
 
-const XmlObject* Error(const XmlObject& result) {
+const XmlObject* FirstError(const XmlObject& result) {
     for (const XmlObject& child : result.Children())
         if (child.GetTag() == xmldef::error) return &child;
     return nullptr;
@@ -40,8 +40,8 @@ bool IsRangeSetting(const std::string& name) {
 /// The settings that the error is about: those whose values it quotes ("You entered 4g, ...",
 /// "You entered 'x', ...") or, for a value refused without a quote, all of them; for an empty
 /// range, those that make the range, and none where the operator set none of them.
-std::vector<const PlannedSetting*> Refused(const PlannedTest& test, const std::string& title,
-                                           const std::string& description) {
+std::vector<const PlannedSetting*> BlamedSettings(const PlannedTest& test, const std::string& title,
+                                                  const std::string& description) {
     std::vector<const PlannedSetting*> named;
     std::vector<const PlannedSetting*> all;
     for (const PlannedSetting& setting : test.settings) {
@@ -66,7 +66,7 @@ bool TheMachinesEmptyRange(const PlannedTest& test) {
 
 bool EmptyRangeFailure(const XmlObject& result) {
     if (result.GetAttributeValue(xmldef::currentState, "") != xmldef::failed) return false;
-    const XmlObject* error = Error(result);
+    const XmlObject* error = FirstError(result);
     return error != nullptr && error->GetAttributeValue(xmldef::key, "") == kEmptyRange;
 }
 
@@ -89,12 +89,12 @@ std::string RefusalLine(const PlannedTest& test, const std::vector<const Planned
 std::optional<std::string> ComponentRefusal(const PlannedTest& test, const XmlObject& result) {
     if (test.settings.empty() || result.GetAttributeValue(xmldef::currentState, "") != xmldef::failed)
         return std::nullopt;
-    const XmlObject* error = Error(result);
+    const XmlObject* error = FirstError(result);
     if (error == nullptr || ReadTestedAmount(result)) return std::nullopt;
     const std::string title = error->GetAttributeValue(xmldef::key, "");
     if (!IsRefusal(title)) return std::nullopt;
     if (title == kEmptyRange && TheMachinesEmptyRange(test)) return std::nullopt;
-    const std::vector<const PlannedSetting*> refused = Refused(test, title, error->GetContent());
+    const std::vector<const PlannedSetting*> refused = BlamedSettings(test, title, error->GetContent());
     if (refused.empty()) return std::nullopt;
     // Each value may lie within its limits while together they leave nothing to test.
     const std::string reason = title == kEmptyRange ? title + ": " + "the range to test is empty" : title;
