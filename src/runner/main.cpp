@@ -101,11 +101,15 @@ int Run(const Command& command, const Options& options) {
 /// command, which sets chosen when it is given.
 void BuildApp(CLI::App& app, Options& options, const Command*& chosen) {
     app.name("quenlar");
-    app.add_option("--machine", options.machine, "Play the simulated machine that FILE describes")->type_name("FILE");
-    // An empty name would name no state file, and the run would save nothing without a word.
+    // An empty name names no file: the run would test this machine where a simulated one was
+    // meant, or save nothing, without a word.
+    const auto namesAFile = [](const std::string& file) { return file.empty() ? "the file name is empty" : ""; };
+    app.add_option("--machine", options.machine, "Play the simulated machine that FILE describes")
+        ->type_name("FILE")
+        ->check(namesAFile);
     app.add_option("--state", options.state, "Restore the component from FILE, and save it there")
         ->type_name("FILE")
-        ->check([](const std::string& file) { return file.empty() ? std::string("the file name is empty") : ""; });
+        ->check(namesAFile);
     app.add_flag("--xml", options.xml, "Print the component's replies as they are");
     app.add_flag("--debug", options.debug, "Show the component's debug output and event log on standard error");
     // The options may also follow the command: quenlar id --xml. The commands inherit this.

@@ -186,8 +186,9 @@ TEST_F(Runner, UsageErrorsAreOneLineOnStandardErrorAndStatusTwo) {
         {{}, "no command"},
         {{"--colour", "id"}, "--colour"},
         {{"--machine", "no-such-machine.xml", "id"}, "no-such-machine.xml"},
-        // It would name no file, and nothing would be saved.
+        // They would name no file: nothing would be saved, or this machine would be tested.
         {{"--machine", kServer, "--state", "", "id"}, "--state: the file name is empty"},
+        {{"--machine", "", "id"}, "--machine: the file name is empty"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says);
