@@ -263,22 +263,6 @@ TEST(LinuxUserSpaceAllocator, SegmentsDieWithAProcessKilledWhileHoldingThem) {
     for (int end : report) close(end);
 }
 
-TEST(LinuxUserSpaceAllocator, ReadsKilobytesAfterTheirKey) {
-    const struct {
-        const char* text;
-        const char* key;
-        uint64_t bytes;
-    } cases[] = {
-        {"MemTotal:  100 kB\nMemFree:        42 kB\n", "MemFree:", uint64_t{42} * 1024},
-        {"MemFree:\t7 kB\n", "MemFree:", uint64_t{7} * 1024},
-        {"MemTotal:  100 kB\n", "MemFree:", 0},
-        {"MemFree:        42 kB", "MemFree:", 0},  // cut off before the line ends
-    };
-    for (const auto& each : cases)
-        EXPECT_EQ(LinuxUserSpaceAllocator::ReadKilobytes(each.text, each.key), each.bytes) << each.text;
-    EXPECT_GT(LinuxUserSpaceAllocator::GetFreeMemorySize(), 0u);
-}
-
 TEST(VirtualAllocator, TellsWhetherTheTestWroteEveryByte) {
     const struct {
         const char* what;

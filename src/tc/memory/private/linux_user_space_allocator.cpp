@@ -1,15 +1,13 @@
 #include "memory/private/linux_user_space_allocator.h"
 
-#include <fcntl.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <utility>
 
+#include "host/hardware.h"
 #include "host/text.h"
 #include "memory/private/page_population.h"
 
@@ -19,7 +17,6 @@ namespace {
 
 constexpr uint64_t kReserveForTheSystem = uint64_t{512} << 20;
 constexpr size_t kHugePageSize = size_t{2} << 20;
-constexpr size_t kMeminfoHead = 512;  // MemFree is on its second line
 
 uint64_t DivideRoundingUp(uint64_t value, uint64_t divisor) {
     return value / divisor + (value % divisor != 0);
@@ -43,7 +40,7 @@ void LockInMemory(int id) {
 }  // namespace
 
 LinuxUserSpaceAllocator::LinuxUserSpaceAllocator(System system) : system(std::move(system)) {
-    if (!this->system.freeMemory) this->system.freeMemory = GetFreeMemorySize;
+    if (!this->system.freeMemory) this->system.freeMemory = dvmGetFreeMemory;
     if (!this->system.segmentsAvailable) this->system.segmentsAvailable = SegmentsAvailable;
 }
 
@@ -165,25 +162,4 @@ bool LinuxUserSpaceAllocator::CanSpare(uint64_t bytes) const {
 
 uint64_t LinuxUserSpaceAllocator::CalculateTestableFreeMemory(uint64_t free, uint64_t reserve) {
     return free > reserve ? free - reserve : 0;
-}
-
-uint64_t LinuxUserSpaceAllocator::GetFreeMemorySize() {
-    const int fd = open("/proc/meminfo", O_RDONLY);
-    if (fd == -1) return 0;
-    char head[kMeminfoHead];
-    const ssize_t length = read(fd, head, sizeof head);
-    close(fd);
-    return length > 0 ? ReadKilobytes(std::string_view(head, length), "MemFree:") : 0;
-}
-
-uint64_t LinuxUserSpaceAllocator::ReadKilobytes(std::string_view text, std::string_view key) {
-    const size_t found = text.find(key);
-    if (found == std::string_view::npos) return 0;
-    const size_t lineEnd = text.find('\n', found);
-    if (lineEnd == std::string_view::npos) return 0;
-    std::string_view number = text.substr(found + key.size(), lineEnd - found - key.size());
-    number.remove_prefix(std::min(number.find_first_not_of(" \t"), number.size()));
-    uint64_t kilobytes = 0;
-    std::from_chars(number.data(), number.data() + number.size(), kilobytes);  // stops at the unit
-    return kilobytes * 1024;
 }
