@@ -142,14 +142,6 @@ TEST(LinuxUserSpaceAllocator, FitsTheRangeToFreeMemoryAndTheSegmentsAllowed) {
     EXPECT_TRUE(SegmentsCreatedBy().empty());
 }
 
-TEST(LinuxUserSpaceAllocator, EndsTheRangeAtWhatIsHeldWhenFreeMemoryRunsLow) {
-    int reads = 0;
-    LinuxUserSpaceAllocator allocator({[&reads] { return ++reads == 1 ? kPlenty : 512 * kMiB + kMiB; }, nullptr});
-    const Range range = Open(allocator, {0, 8 * kMiB, 2 * kMiB});
-    EXPECT_EQ(range.count, 1u);
-    EXPECT_EQ(range.end, 2 * kMiB);
-}
-
 // A segment takes memory only as its chunk is populated, so free memory that falls after Open ends
 // the range at the first chunk that it no longer covers; what was tested stays held.
 TEST(LinuxUserSpaceAllocator, EndsTheRangeAtTheChunkThatFreeMemoryNoLongerCovers) {

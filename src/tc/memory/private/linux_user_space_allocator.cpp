@@ -77,12 +77,14 @@ void LinuxUserSpaceAllocator::Open(uint64_t& start, uint64_t& end, size_t& chunk
     }
     segmentSize = chunkSize;
     hugePages = SharedMemoryHugePagesAllowed();
-    ReserveSegments(start, end, length);
+    ReserveSegments(length);
     dbgprintf("quenl line %d, Got a total of %zu elements\n", __LINE__, segments.size());
     count = segments.size();
 }
 
-void LinuxUserSpaceAllocator::ReserveSegments(uint64_t start, uint64_t& end, uint64_t length) {
+// Reserving takes no memory: a segment takes its own only as AllocateChunk populates it, and it is
+// there that each chunk is held to the free memory less the cushion.
+void LinuxUserSpaceAllocator::ReserveSegments(uint64_t length) {
     if (segmentSize == 0) {
         dbgprintf("quenl line %d, A chunk size of 0 holds nothing\n", __LINE__);
         return;
@@ -100,13 +102,6 @@ void LinuxUserSpaceAllocator::ReserveSegments(uint64_t start, uint64_t& end, uin
         LockInMemory(segment->id);
         segments.push_back(std::move(*segment));
         reserved += bytes;
-        if (reserved < length && !CanSpare(segmentSize)) {
-            dbgprintf("quenl line %d, No more testable memory. Better quit here\n", __LINE__);
-            end = start + reserved;
-            dbgprintf("quenl line %d, adjusted range start:%llx end:%llx\n", __LINE__,
-                      static_cast<unsigned long long>(start), static_cast<unsigned long long>(end));
-            return;
-        }
     }
 }
 
@@ -121,7 +116,8 @@ void* LinuxUserSpaceAllocator::AllocateChunk(uint64_t address, size_t bytes) {
         return nullptr;
     }
     HeldSegment& segment = segments[index];
-    // Other programs may have taken memory since Open, and every chunk tested so far stays held.
+    // The cushion is checked here, as the segment is to take its memory: other programs may have
+    // taken memory since Open, and every chunk tested so far stays held.
     if (!segment.populated && !CanSpare(bytes)) {
         shortenedEnd = startAddress + index * segmentSize;
         segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(index), segments.end());

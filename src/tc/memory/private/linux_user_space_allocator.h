@@ -36,9 +36,9 @@ public:
     const char* GetRealClassName() const override { return "LinuxUserSpaceAllocator"; }
 
     /// Lowers end to what free memory less 512 MiB allows, raises chunkSize as far as the range
-    /// needs to fit in half the segments the system still allows, and reserves the segments; should
-    /// free memory fall below one more segment meanwhile, end comes down to what is reserved. When
-    /// a segment is refused the rest of the range has none and end stays: AllocateChunk says so.
+    /// needs to fit in half the segments the system still allows, and reserves the segments, which
+    /// takes no memory yet. When a segment is refused the rest of the range has none and end
+    /// stays: AllocateChunk says so.
     void Open(uint64_t& start, uint64_t& end, size_t& chunkSize, uint64_t& count) override;
     /// The chunk's segment, attached and populated; null when there is none or it cannot be had.
     /// A segment takes its memory only when it is first populated: should free memory less 512 MiB
@@ -53,7 +53,7 @@ public:
     static uint64_t CalculateTestableFreeMemory(uint64_t free, uint64_t reserve);
 
 private:
-    void ReserveSegments(uint64_t start, uint64_t& end, uint64_t length);
+    void ReserveSegments(uint64_t length);
     /// Whether free memory less the reserve holds bytes more.
     bool CanSpare(uint64_t bytes) const;
 
