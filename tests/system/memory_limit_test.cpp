@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "system/runner_process.h"
 
@@ -91,25 +92,32 @@ private:
 class MemoryLimit : public runner_process::RunnerTest {};
 
 // Free memory of the machine would give the test gigabytes; the cgroup's limit leaves it less
-// than 1 GiB, of which the run keeps 512 MiB to the system as it does of free memory.
+// than 1 GiB, of which the run keeps 512 MiB to the system as it does of free memory. A simulated
+// machine's pattern tests take this machine's memory, within the same limit.
 TEST_F(MemoryLimit, ARunThatAsksForMoreThanTheCgroupsLimitLeavesTestsWhatItLeavesAndEnds) {
-    const MemoryCgroup cgroup(kGiB);
-    if (cgroup.Procs().empty()) GTEST_SKIP() << cgroup.Why();
+    for (const std::vector<std::string> machine :
+         {std::vector<std::string>{}, std::vector<std::string>{"--machine", QUENLAR_MACHINES_DIR "/server.xml"}}) {
+        SCOPED_TRACE(machine.empty() ? "this machine" : machine[1]);
+        const MemoryCgroup cgroup(kGiB);
+        if (cgroup.Procs().empty()) GTEST_SKIP() << cgroup.Why();
 
-    Start start;
-    start.cgroupProcs = cgroup.Procs();
-    const Outcome run = Run({"run", "addressTest", "retries=0", "endAddress=3G", "chunkSize=256M"}, start);
-    ASSERT_EQ(run.status, 0) << "a status of -1 is the kernel's end of the runner\n" << run.err;
-    ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
-    const std::string line = Lines(run.out)[0];
-    const std::string tail = " tested of 3.0 GiB asked (the free memory less 512 MiB)";
-    EXPECT_EQ(line.rfind("addressTest  passed  ", 0), 0u) << line;
-    ASSERT_GT(line.size(), tail.size());
-    EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
-    double mebibytes = 0;
-    ASSERT_EQ(std::sscanf(line.c_str(), "addressTest passed %*s %lf MiB", &mebibytes), 1) << line;
-    EXPECT_GE(mebibytes, 256.0) << "the first chunk, at least";
-    EXPECT_LE(mebibytes * kMiB, kGiB - 512 * kMiB) << line;
+        Start start;
+        start.cgroupProcs = cgroup.Procs();
+        std::vector<std::string> arguments = machine;
+        arguments.insert(arguments.end(), {"run", "addressTest", "retries=0", "endAddress=3G", "chunkSize=256M"});
+        const Outcome run = Run(arguments, start);
+        ASSERT_EQ(run.status, 0) << "a status of -1 is the kernel's end of the runner\n" << run.err;
+        ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
+        const std::string line = Lines(run.out)[0];
+        const std::string tail = " tested of 3.0 GiB asked (the free memory less 512 MiB)";
+        EXPECT_EQ(line.rfind("addressTest  passed  ", 0), 0u) << line;
+        ASSERT_GT(line.size(), tail.size());
+        EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+        double mebibytes = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "addressTest passed %*s %lf MiB", &mebibytes), 1) << line;
+        EXPECT_GE(mebibytes, 256.0) << "the first chunk, at least";
+        EXPECT_LE(mebibytes * kMiB, kGiB - 512 * kMiB) << line;
+    }
 }
 
 }  // namespace
