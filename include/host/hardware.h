@@ -67,6 +67,11 @@ inline constexpr uint64_t kUnplacedPhysicalAddress = ~uint64_t{0} - 1;
 /// The physical address behind a virtual one; kHiddenPhysicalAddress when the kernel hides it,
 /// kUnplacedPhysicalAddress when the machine's modules do not hold it.
 uint64_t GetPhysicalAddressFromVirtual(const void* address);
+/// The memory that the process may still take, in bytes: the kernel's free memory, or what the
+/// memory limit of the process's cgroup, or of one above it, leaves where that is less (a
+/// container's, a service's), since the kernel ends a process that goes past it. A simulated
+/// machine answers for the process's own memory, which the pattern tests exercise on it too.
+uint64_t dvmGetFreeMemory();
 
 struct dvmMemData {
     unsigned char bytes[537288];

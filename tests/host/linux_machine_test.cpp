@@ -232,6 +232,98 @@ TEST_F(LinuxMachine, PhysicalAddressComesFromThePageMapUnlessTheFrameIsHidden) {
     EXPECT_EQ(GetPhysicalAddressFromVirtual(at(9)), ~uint64_t{0});  // past the map
 }
 
+// The kernel ends a process that takes more than its cgroup's memory limit, or one above it,
+// allows, however much is free: what the process may take is the least of these.
+TEST_F(LinuxMachine, FreeMemoryIsTheLeastOfMemFreeAndWhatEachCgroupLimitLeaves) {
+    constexpr uint64_t kMiB = uint64_t{1} << 20;
+    const std::string unified = "30 25 0:26 / /sys/fs/cgroup rw,nosuid shared:4 - cgroup2 cgroup2 rw,nsdelegate\n";
+    const std::string hybrid =
+        "36 27 0:32 / /sys/fs/cgroup rw,relatime - tmpfs tmpfs rw,mode=755\n"
+        "37 36 0:33 / /sys/fs/cgroup/cpu,cpuacct rw,relatime shared:9 - cgroup cgroup rw,cpu,cpuacct\n"
+        "40 36 0:36 / /sys/fs/cgroup/memory rw,relatime shared:12 - cgroup cgroup rw,memory\n"
+        "46 36 0:42 / /sys/fs/cgroup/unified rw,relatime - cgroup2 cgroup2 rw\n";
+    const std::string service = "0::/system.slice/quenlar.service\n";
+    const std::string job = "5:cpu,cpuacct:/\n4:memory:/user.slice/job\n0::/user.slice/job\n";
+    const std::string v2 = "sys/fs/cgroup/system.slice/", v1 = "sys/fs/cgroup/memory/user.slice/";
+    const struct {
+        const char* what;
+        std::string cgroup, mounts;
+        std::vector<std::pair<std::string, std::string>> files;
+        uint64_t expected;
+    } cases[] = {
+        {"no cgroup file", "", unified, {}, 8192 * kMiB},
+        {"v2",
+         service,
+         unified,
+         {{v2 + "quenlar.service/memory.max", "1073741824\n"}, {v2 + "quenlar.service/memory.current", "104857600\n"}},
+         924 * kMiB},
+        {"v2 without a limit",
+         service,
+         unified,
+         {{v2 + "quenlar.service/memory.max", "max\n"}, {v2 + "quenlar.service/memory.current", "104857600\n"}},
+         8192 * kMiB},
+        {"v2, the slice's limit leaving less than the service's",
+         service,
+         unified,
+         {{v2 + "quenlar.service/memory.max", "1073741824\n"},
+          {v2 + "quenlar.service/memory.current", "104857600\n"},
+          {v2 + "memory.max", "2147483648\n"},
+          {v2 + "memory.current", "1610612736\n"}},
+         512 * kMiB},
+        {"v2, a usage over the limit",
+         service,
+         unified,
+         {{v2 + "quenlar.service/memory.max", "104857600\n"}, {v2 + "quenlar.service/memory.current", "209715200\n"}},
+         0},
+        {"v2, a limit larger than the free memory",
+         service,
+         unified,
+         {{v2 + "quenlar.service/memory.max", "17179869184\n"}, {v2 + "quenlar.service/memory.current", "0\n"}},
+         8192 * kMiB},
+        {"v2, a limit whose usage cannot be read",
+         service,
+         unified,
+         {{v2 + "quenlar.service/memory.max", "1048576\n"}},
+         8192 * kMiB},
+        {"v1 beside v2 without its memory controller",
+         job,
+         hybrid,
+         {{v1 + "job/memory.limit_in_bytes", "1073741824\n"},
+          {v1 + "job/memory.usage_in_bytes", "314572800\n"},
+          {v1 + "memory.limit_in_bytes", "9223372036854771712\n"},
+          {v1 + "memory.usage_in_bytes", "5368709120\n"},
+          {"sys/fs/cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n"},
+          {"sys/fs/cgroup/memory/memory.usage_in_bytes", "6442450944\n"}},
+         724 * kMiB},
+        {"v1, the limit of the cgroup above",
+         job,
+         hybrid,
+         {{v1 + "memory.limit_in_bytes", "536870912\n"}, {v1 + "memory.usage_in_bytes", "268435456\n"}},
+         256 * kMiB},
+        // A container's mount shows its own cgroup as the hierarchy's root.
+        {"a container's mount",
+         "0::/machine/box\n",
+         "30 25 0:26 /machine/box /run/box\\040cgroups rw - cgroup2 cgroup2 rw\n",
+         {{"run/box cgroups/memory.max", "268435456\n"}, {"run/box cgroups/memory.current", "0\n"}},
+         256 * kMiB},
+        {"a mount that does not show the cgroup",
+         "0::/machine/other\n",
+         "30 25 0:26 /machine/box /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n",
+         {{"sys/fs/cgroup/memory.max", "268435456\n"}, {"sys/fs/cgroup/memory.current", "0\n"}},
+         8192 * kMiB},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(root.Path());
+        root.Write("proc/meminfo", "MemTotal:       16777216 kB\nMemFree:         8388608 kB\n");
+        if (!c.cgroup.empty()) root.Write("proc/self/cgroup", c.cgroup);
+        root.Write("proc/self/mountinfo", c.mounts);
+        for (const auto& [file, text] : c.files) root.Write(file, text);
+        EXPECT_EQ(dvmGetFreeMemory(), c.expected) << c.what;
+    }
+    std::filesystem::remove(root / "proc/meminfo");
+    EXPECT_EQ(dvmGetFreeMemory(), 0u) << "no meminfo";
+}
+
 // EDAC's numbers are not the firmware's: the record says that an error was corrected, and that
 // nothing here tells where.
 TEST_F(LinuxMachine, CorrectedErrorThatEdacCountedIsReportedWithNoPlace) {

@@ -142,14 +142,6 @@ TEST(LinuxUserSpaceAllocator, FitsTheRangeToFreeMemoryAndTheSegmentsAllowed) {
     EXPECT_TRUE(SegmentsCreatedBy().empty());
 }
 
-TEST(LinuxUserSpaceAllocator, EndsTheRangeAtWhatIsHeldWhenFreeMemoryRunsLow) {
-    int reads = 0;
-    LinuxUserSpaceAllocator allocator({[&reads] { return ++reads == 1 ? kPlenty : 512 * kMiB + kMiB; }, nullptr});
-    const Range range = Open(allocator, {0, 8 * kMiB, 2 * kMiB});
-    EXPECT_EQ(range.count, 1u);
-    EXPECT_EQ(range.end, 2 * kMiB);
-}
-
 // A segment takes memory only as its chunk is populated, so free memory that falls after Open ends
 // the range at the first chunk that it no longer covers; what was tested stays held.
 TEST(LinuxUserSpaceAllocator, EndsTheRangeAtTheChunkThatFreeMemoryNoLongerCovers) {
@@ -261,22 +253,6 @@ TEST(LinuxUserSpaceAllocator, SegmentsDieWithAProcessKilledWhileHoldingThem) {
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_TRUE(SegmentsCreatedBy(child).empty());
     for (int end : report) close(end);
-}
-
-TEST(LinuxUserSpaceAllocator, ReadsKilobytesAfterTheirKey) {
-    const struct {
-        const char* text;
-        const char* key;
-        uint64_t bytes;
-    } cases[] = {
-        {"MemTotal:  100 kB\nMemFree:        42 kB\n", "MemFree:", uint64_t{42} * 1024},
-        {"MemFree:\t7 kB\n", "MemFree:", uint64_t{7} * 1024},
-        {"MemTotal:  100 kB\n", "MemFree:", 0},
-        {"MemFree:        42 kB", "MemFree:", 0},  // cut off before the line ends
-    };
-    for (const auto& each : cases)
-        EXPECT_EQ(LinuxUserSpaceAllocator::ReadKilobytes(each.text, each.key), each.bytes) << each.text;
-    EXPECT_GT(LinuxUserSpaceAllocator::GetFreeMemorySize(), 0u);
 }
 
 TEST(VirtualAllocator, TellsWhetherTheTestWroteEveryByte) {

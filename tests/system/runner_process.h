@@ -103,6 +103,9 @@ struct Start {
     std::vector<int> ignored{};
     /// A file or device that standard input reads in place of the input.
     std::string inputPath{};
+    /// The cgroup.procs file of a cgroup that the runner joins before it starts, for a memory
+    /// limit of the test's own.
+    std::string cgroupProcs{};
 };
 
 class RunnerTest : public testing::Test {
@@ -161,6 +164,11 @@ protected:
         if (child == 0) {
             // Only what is safe between fork and exec in a threaded process.
             if (chdir(directory.c_str()) != 0) _exit(126);
+            if (!start.cgroupProcs.empty()) {
+                const int procs = open(start.cgroupProcs.c_str(), O_WRONLY);
+                if (procs < 0 || write(procs, "0", 1) != 1) _exit(126);  // 0 is the process that writes it
+                close(procs);
+            }
             const int in = start.inputHeldOpen ? held[0] : open(inputPath, O_RDONLY);
             const int out = start.output == Output::full ? open("/dev/full", O_WRONLY)
                             : piping                     ? piped[1]

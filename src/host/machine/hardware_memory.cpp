@@ -1,5 +1,6 @@
-// Memory: physical addresses, the firmware's error reports and thresholds, the resilient-memory
-// driver's records and SPD bytes through ROM calls, as the current machine has them.
+// Memory: physical addresses, the memory free to the process, the firmware's error reports and
+// thresholds, the resilient-memory driver's records and SPD bytes through ROM calls, as the
+// current machine has them.
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -33,6 +34,10 @@ bool ReadRecord(Record* record, Machine::ResMemRecord kind, int cartridge, int d
 
 uint64_t GetPhysicalAddressFromVirtual(const void* address) {
     return CurrentMachine().PhysicalAddress(address);
+}
+
+uint64_t dvmGetFreeMemory() {
+    return CurrentMachine().FreeMemory();
 }
 
 int GetPaeEnabled(dvmMemData* data) {

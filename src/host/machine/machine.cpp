@@ -1,5 +1,5 @@
-// What every machine answers unless it knows better: absent devices and real time. The calling
-// process's processors are in machine_processors.cpp.
+// What every machine answers unless it knows better: absent devices, the process's own memory
+// and real time. The calling process's processors are in machine_processors.cpp.
 #include "host/machine/machine.h"
 
 #include <chrono>
@@ -8,6 +8,7 @@
 
 #include "host/errors.h"
 #include "host/machine/all_ones.h"
+#include "host/machine/linux/kernel_memory.h"
 #include "host/text.h"
 
 namespace host {
@@ -28,6 +29,10 @@ void Machine::WritePort(uint16_t, int, uint32_t) {}
 
 uint64_t Machine::PhysicalAddress(const void*) {
     return ~uint64_t{0};
+}
+
+uint64_t Machine::FreeMemory() {
+    return ReadFreeMemory("/");
 }
 
 void Machine::Reboot() {

@@ -61,6 +61,10 @@ public:
 
     // Memory.
     virtual uint64_t PhysicalAddress(const void* address);
+    /// The memory that the process may still take, in bytes: the kernel's free memory, or what its
+    /// cgroups' memory limits leave where that is less. The default is the process's own, which
+    /// the pattern tests exercise on any machine.
+    virtual uint64_t FreeMemory();
     /// The firmware's or the kernel's counts of memory errors; nothing where it keeps none.
     virtual std::optional<std::vector<MemoryErrorCount>> MemoryErrorCounts() { return std::nullopt; }
     virtual std::optional<unsigned int> EccThreshold() { return std::nullopt; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/machine/files.h"
+#include "host/machine/linux/memory_cgroups.h"
 
 namespace host {
 
@@ -56,17 +57,17 @@ std::optional<OnlineMemory> OnlineBlocks(const std::string& root) {
     return OnlineMemory{online * *blockBytes, blocksBelowEnd * *blockBytes};
 }
 
-std::optional<uint64_t> MemTotalBytes(const std::string& root) {
+/// A figure of proc/meminfo, "KEY:   N kB", in bytes.
+std::optional<uint64_t> MeminfoBytes(const std::string& root, std::string_view key) {
     const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(root + kMeminfo, kMeminfoMaxBytes);
     if (!bytes) return std::nullopt;
     const std::string text(bytes->begin(), bytes->end());
-    constexpr std::string_view kKey = "MemTotal:";
-    const size_t key = text.find(kKey);
-    if (key == std::string::npos) return std::nullopt;
-    const size_t number = text.find_first_not_of(' ', key + kKey.size());
+    const size_t found = text.find(key);
+    if (found == std::string::npos) return std::nullopt;
+    const size_t number = text.find_first_not_of(" \t", found + key.size());
     if (number == std::string::npos) return std::nullopt;
     const std::optional<uint64_t> kilobytes = ParseNumber<uint64_t>(std::string_view(text).substr(number), 10);
-    if (!kilobytes || *kilobytes == 0) return std::nullopt;
+    if (!kilobytes) return std::nullopt;
     return *kilobytes * 1024;
 }
 
@@ -103,11 +104,16 @@ KernelMemoryFacts ReadKernelMemoryFacts(const std::string& root) {
     if (const std::optional<OnlineMemory> online = OnlineBlocks(root)) {
         facts.memoryBytes = online->bytes;
         facts.memoryEnd = online->end;
-    } else {
-        facts.memoryBytes = MemTotalBytes(root);
+    } else if (const std::optional<uint64_t> total = MeminfoBytes(root, "MemTotal:"); total && *total > 0) {
+        facts.memoryBytes = total;
     }
     facts.largestCache = LargestCache(root);
     return facts;
+}
+
+uint64_t ReadFreeMemory(const std::string& root) {
+    const uint64_t free = MeminfoBytes(root, "MemFree:").value_or(0);
+    return std::min(free, ReadCgroupMemoryLeft(root).value_or(free));
 }
 
 }  // namespace host

@@ -1,4 +1,5 @@
-// What the kernel tells every user about the memory: how much it manages, and the caches.
+// What the kernel tells every user about the memory: how much it manages, how much of it is
+// free, and the caches.
 #pragma once
 
 #include <cstdint>
@@ -26,5 +27,10 @@ struct KernelMemoryFacts {
 /// proc/meminfo (which leaves out what the kernel reserved, and says nothing of where the memory
 /// lies), and the caches of cpu0.
 KernelMemoryFacts ReadKernelMemoryFacts(const std::string& root);
+
+/// The memory that the process may still take under root, in bytes: MemFree of proc/meminfo, or
+/// what the memory limits of its cgroups leave where that is less (memory_cgroups.h); 0 when
+/// proc/meminfo does not say.
+uint64_t ReadFreeMemory(const std::string& root);
 
 }  // namespace host

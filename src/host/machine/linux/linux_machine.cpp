@@ -1,4 +1,4 @@
-// The Linux machine's identity and configuration database.
+// The Linux machine's identity, configuration database and free memory.
 #include "host/machine/linux/linux_machine.h"
 
 #include <fcntl.h>
@@ -8,6 +8,7 @@
 
 #include "host/errors.h"
 #include "host/machine/files.h"
+#include "host/machine/linux/kernel_memory.h"
 #include "host/text.h"
 
 namespace host {
@@ -46,6 +47,10 @@ std::optional<std::string> LinuxMachine::ProductName() {
     std::optional<std::string> name = ReadFirstLine(Path(kProductNameFile));
     if (!name || name->empty()) return std::nullopt;
     return name;
+}
+
+uint64_t LinuxMachine::FreeMemory() {
+    return ReadFreeMemory(mRoot);
 }
 
 bool LinuxMachine::IsIpmiAvailable() {

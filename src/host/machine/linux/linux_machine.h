@@ -34,6 +34,8 @@ public:
     void WritePort(uint16_t port, int width, uint32_t value) override;
 
     uint64_t PhysicalAddress(const void* address) override;
+    /// MemFree of proc/meminfo, or less where the memory cgroups of proc/self/cgroup leave less.
+    uint64_t FreeMemory() override;
     /// EDAC's counts of each memory controller and its modules; nothing without a controller.
     /// Its numbers are EDAC's own, not the firmware's board and DIMM: see linux_edac.cpp.
     std::optional<std::vector<MemoryErrorCount>> MemoryErrorCounts() override;

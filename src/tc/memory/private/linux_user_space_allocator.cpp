@@ -1,15 +1,13 @@
 #include "memory/private/linux_user_space_allocator.h"
 
-#include <fcntl.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <utility>
 
+#include "host/hardware.h"
 #include "host/text.h"
 #include "memory/private/page_population.h"
 
@@ -19,7 +17,6 @@ namespace {
 
 constexpr uint64_t kReserveForTheSystem = uint64_t{512} << 20;
 constexpr size_t kHugePageSize = size_t{2} << 20;
-constexpr size_t kMeminfoHead = 512;  // MemFree is on its second line
 
 uint64_t DivideRoundingUp(uint64_t value, uint64_t divisor) {
     return value / divisor + (value % divisor != 0);
@@ -43,7 +40,7 @@ void LockInMemory(int id) {
 }  // namespace
 
 LinuxUserSpaceAllocator::LinuxUserSpaceAllocator(System system) : system(std::move(system)) {
-    if (!this->system.freeMemory) this->system.freeMemory = GetFreeMemorySize;
+    if (!this->system.freeMemory) this->system.freeMemory = dvmGetFreeMemory;
     if (!this->system.segmentsAvailable) this->system.segmentsAvailable = SegmentsAvailable;
 }
 
@@ -80,12 +77,14 @@ void LinuxUserSpaceAllocator::Open(uint64_t& start, uint64_t& end, size_t& chunk
     }
     segmentSize = chunkSize;
     hugePages = SharedMemoryHugePagesAllowed();
-    ReserveSegments(start, end, length);
+    ReserveSegments(length);
     dbgprintf("quenl line %d, Got a total of %zu elements\n", __LINE__, segments.size());
     count = segments.size();
 }
 
-void LinuxUserSpaceAllocator::ReserveSegments(uint64_t start, uint64_t& end, uint64_t length) {
+// Reserving takes no memory: a segment takes its own only as AllocateChunk populates it, and it is
+// there that each chunk is held to the free memory less the cushion.
+void LinuxUserSpaceAllocator::ReserveSegments(uint64_t length) {
     if (segmentSize == 0) {
         dbgprintf("quenl line %d, A chunk size of 0 holds nothing\n", __LINE__);
         return;
@@ -103,13 +102,6 @@ void LinuxUserSpaceAllocator::ReserveSegments(uint64_t start, uint64_t& end, uin
         LockInMemory(segment->id);
         segments.push_back(std::move(*segment));
         reserved += bytes;
-        if (reserved < length && !CanSpare(segmentSize)) {
-            dbgprintf("quenl line %d, No more testable memory. Better quit here\n", __LINE__);
-            end = start + reserved;
-            dbgprintf("quenl line %d, adjusted range start:%llx end:%llx\n", __LINE__,
-                      static_cast<unsigned long long>(start), static_cast<unsigned long long>(end));
-            return;
-        }
     }
 }
 
@@ -124,7 +116,8 @@ void* LinuxUserSpaceAllocator::AllocateChunk(uint64_t address, size_t bytes) {
         return nullptr;
     }
     HeldSegment& segment = segments[index];
-    // Other programs may have taken memory since Open, and every chunk tested so far stays held.
+    // The cushion is checked here, as the segment is to take its memory: other programs may have
+    // taken memory since Open, and every chunk tested so far stays held.
     if (!segment.populated && !CanSpare(bytes)) {
         shortenedEnd = startAddress + index * segmentSize;
         segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(index), segments.end());
@@ -165,25 +158,4 @@ bool LinuxUserSpaceAllocator::CanSpare(uint64_t bytes) const {
 
 uint64_t LinuxUserSpaceAllocator::CalculateTestableFreeMemory(uint64_t free, uint64_t reserve) {
     return free > reserve ? free - reserve : 0;
-}
-
-uint64_t LinuxUserSpaceAllocator::GetFreeMemorySize() {
-    const int fd = open("/proc/meminfo", O_RDONLY);
-    if (fd == -1) return 0;
-    char head[kMeminfoHead];
-    const ssize_t length = read(fd, head, sizeof head);
-    close(fd);
-    return length > 0 ? ReadKilobytes(std::string_view(head, length), "MemFree:") : 0;
-}
-
-uint64_t LinuxUserSpaceAllocator::ReadKilobytes(std::string_view text, std::string_view key) {
-    const size_t found = text.find(key);
-    if (found == std::string_view::npos) return 0;
-    const size_t lineEnd = text.find('\n', found);
-    if (lineEnd == std::string_view::npos) return 0;
-    std::string_view number = text.substr(found + key.size(), lineEnd - found - key.size());
-    number.remove_prefix(std::min(number.find_first_not_of(" \t"), number.size()));
-    uint64_t kilobytes = 0;
-    std::from_chars(number.data(), number.data() + number.size(), kilobytes);  // stops at the unit
-    return kilobytes * 1024;
 }

@@ -1,5 +1,6 @@
 // The pattern tests' allocator: the tested range in System V segments, one a chunk, locked in
-// memory, as far as the operating system keeps 512 MiB of free memory.
+// memory, as far as the operating system keeps 512 MiB of free memory. Free memory is what the
+// process may take (dvmGetFreeMemory): within a memory cgroup's limit, what the limit leaves.
 //
 // Addresses are positions in the tested range; segment i holds the chunk from
 // startAddress + i * segmentSize. Every segment is held from Open to Close, so that the chunks
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "host/persist.h"
@@ -22,7 +22,7 @@ class LinuxUserSpaceAllocator final : public Stored<LinuxUserSpaceAllocator, All
 public:
     /// What Open asks of the system. An empty reader stands for the system's own.
     struct System {
-        std::function<uint64_t()> freeMemory;         // bytes, as GetFreeMemorySize
+        std::function<uint64_t()> freeMemory;         // bytes, as dvmGetFreeMemory
         std::function<uint64_t()> segmentsAvailable;  // as SegmentsAvailable
     };
 
@@ -36,9 +36,9 @@ public:
     const char* GetRealClassName() const override { return "LinuxUserSpaceAllocator"; }
 
     /// Lowers end to what free memory less 512 MiB allows, raises chunkSize as far as the range
-    /// needs to fit in half the segments the system still allows, and reserves the segments; should
-    /// free memory fall below one more segment meanwhile, end comes down to what is reserved. When
-    /// a segment is refused the rest of the range has none and end stays: AllocateChunk says so.
+    /// needs to fit in half the segments the system still allows, and reserves the segments, which
+    /// takes no memory yet. When a segment is refused the rest of the range has none and end
+    /// stays: AllocateChunk says so.
     void Open(uint64_t& start, uint64_t& end, size_t& chunkSize, uint64_t& count) override;
     /// The chunk's segment, attached and populated; null when there is none or it cannot be had.
     /// A segment takes its memory only when it is first populated: should free memory less 512 MiB
@@ -51,14 +51,9 @@ public:
     void Close() override;
 
     static uint64_t CalculateTestableFreeMemory(uint64_t free, uint64_t reserve);
-    /// MemFree of /proc/meminfo in bytes; 0 when it cannot be read.
-    static uint64_t GetFreeMemorySize();
-    /// The number after key in text, taken as kilobytes, in bytes; 0 when key or its line end is
-    /// missing.
-    static uint64_t ReadKilobytes(std::string_view text, std::string_view key);
 
 private:
-    void ReserveSegments(uint64_t start, uint64_t& end, uint64_t length);
+    void ReserveSegments(uint64_t length);
     /// Whether free memory less the reserve holds bytes more.
     bool CanSpare(uint64_t bytes) const;
 
