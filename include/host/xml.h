@@ -86,6 +86,7 @@ public:
     const XmlObject* FindFirstMatch(const std::string& path, const std::string& predicate) const;
     /// Every element with that tag below this one, in document order.
     std::vector<XmlObject*> FindObjects(const std::string& tag);
+    std::vector<const XmlObject*> FindObjects(const std::string& tag) const;
     /// Every element that the path selects and the predicate matches, in document order.
     std::vector<XmlObject*> FindMatchingObjects(const std::string& path, const std::string& predicate);
 

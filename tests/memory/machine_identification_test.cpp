@@ -2,6 +2,8 @@
 // by the board controller or through the SMBus controller that the configuration database names.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -29,6 +31,23 @@ const std::string kMachines = QUENLAR_MACHINES_DIR;
 std::string ReadFile(const std::string& path) {
     std::ifstream file(path);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+/// The bytes that this process has read from files so far.
+uint64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    uint64_t value = 0;
+    while (io >> field >> value)
+        if (field == "rchar:") return value;
+    return 0;
+}
+
+/// The number of times that the text stands in the reply.
+std::size_t Occurrences(const std::string& reply, const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = reply.find(text); at != std::string::npos; at = reply.find(text, at + text.size())) ++count;
+    return count;
 }
 
 /// The names of the SPD structures of an id reply, in their order.
@@ -132,6 +151,22 @@ TEST_F(MachineIdentification, EepromEntryWithoutAnAddressLeavesItsDimmUnread) {
         EXPECT_EQ(SpdStructures(reply), (std::vector<std::string>{"spdMemory_0_0", "spdMemoryRaw_0_0"})) << entry;
         Uninitialize(nullptr);
     }
+}
+
+// The server's two collections look up six modules between them, in one reading of the list.
+TEST_F(MachineIdentification, ReadsTheSparePartListOnceForAllItsModules) {
+    std::string entries;
+    for (int entry = 0; entry < 20'000; ++entry) entries += "<spd><checkByte offset='2' value='01'/></spd>";
+    entries +=
+        "<spd><checkByte offset='2' value='0B'/><checkByte offset='4' value='03'/>"
+        "<SparePartNumber>647651-081</SparePartNumber></spd>";
+    const std::string list = "<SparePartDimmDeviceList>" + entries + "</SparePartDimmDeviceList>";
+    std::ofstream(directory / "MemorySpareParts.xml") << list;
+
+    const uint64_t before = BytesRead();
+    const std::string reply = Identify(kMachines + "/server.xml");
+    EXPECT_LT(BytesRead() - before, 2 * list.size());
+    EXPECT_EQ(Occurrences(reply, "\"647651-081\""), 6u) << reply;
 }
 
 }  // namespace
