@@ -1,9 +1,15 @@
 // The identification through the library's entry points, on simulated machines whose SPD is read
 // by the board controller or through the SMBus controller that the configuration database names.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -13,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/machine/machine.h"
 #include "host/machine/simulated/simulated_machine.h"
 #include "host/xml.h"
 #include "memory/support/component_run.h"
@@ -167,6 +174,44 @@ TEST_F(MachineIdentification, ReadsTheSparePartListOnceForAllItsModules) {
     const std::string reply = Identify(kMachines + "/server.xml");
     EXPECT_LT(BytesRead() - before, 2 * list.size());
     EXPECT_EQ(Occurrences(reply, "\"647651-081\""), 6u) << reply;
+}
+
+// Ramfs stamps a change with the kernel's coarse clock, so that a description rewritten in place at
+// its size within one tick keeps its inode, size and times. The next identification reads it
+// again all the same: a mended file is never refused with the error of the file it replaced.
+TEST_F(MachineIdentification, ReadsAFailedDescriptionAgainAtTheNextIdentification) {
+    constexpr int kTries = 30;
+    constexpr int kNoRamfs = 255;
+    const std::string mount = (directory / "ramfs").string();
+    std::filesystem::create_directory(mount);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("ramfs", mount.c_str(), "ramfs", 0, nullptr) != 0)
+            _exit(kNoRamfs);
+        const std::string file = mount + "/server.xml";
+        setenv("QUENLAR_MACHINE", file.c_str(), 1);
+        int refused = 0;
+        for (int attempt = 0; attempt < kTries; ++attempt) {
+            host::InstallMachine(nullptr);
+            std::ofstream(file) << R"(<machine produce="Server 100"/>)";
+            StartComponent();
+            const bool failed = Execute("<id/>").find("unknown attribute") != std::string::npos;
+            std::ofstream(file) << R"(<machine product="Server 100"/>)";
+            const std::string mended = Execute("<id/>");
+            Uninitialize(nullptr);
+            if (!failed) _exit(kNoRamfs - 1);
+            if (XmlObject(mended).GetTag() != xmldef::idResult) ++refused;
+        }
+        _exit(refused);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoRamfs) GTEST_SKIP() << "no ramfs in a mount namespace of its own";
+    EXPECT_NE(WEXITSTATUS(status), kNoRamfs - 1) << "the faulty description was not refused";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "identifications of the mended description refused";
 }
 
 }  // namespace
