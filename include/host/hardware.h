@@ -11,6 +11,11 @@
 
 class XmlObject;
 
+// The machine itself.
+/// An identification begins: a machine description that could not be loaded is read again at
+/// the next call that needs it, even where its files look as they were.
+void dvmBeginIdentification();
+
 // Modes and drivers: non-zero when the machine is in that mode or has that driver.
 int dvmIsFactory();
 int dvmIsDiagsCD();

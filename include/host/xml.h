@@ -21,10 +21,6 @@
 
 #include "host/names.h"
 
-namespace host {
-class XmlTreeBuilder;
-}
-
 /// Flags of a property element.
 enum XmlAttributeFlags : unsigned int { xafNone = 0, xafTechnical = 1 };
 
@@ -41,6 +37,10 @@ public:
     /// where.
     explicit XmlObject(const std::string& text);
     explicit XmlObject(const char* text);
+    /// An element of the tag with the attributes in their order, which are taken without a search
+    /// for a name given twice: they come from a reader that has refused that already, as the
+    /// parser does.
+    XmlObject(std::string tag, std::vector<XmlAttribute> attributes);
 
     const std::string& GetTag() const { return mTag; }
     void SetTag(const std::string& tag) { mTag = tag; }
@@ -86,11 +86,14 @@ public:
     const XmlObject* FindFirstMatch(const std::string& path, const std::string& predicate) const;
     /// Every element with that tag below this one, in document order.
     std::vector<XmlObject*> FindObjects(const std::string& tag);
+    std::vector<const XmlObject*> FindObjects(const std::string& tag) const;
     /// Every element that the path selects and the predicate matches, in document order.
     std::vector<XmlObject*> FindMatchingObjects(const std::string& path, const std::string& predicate);
 
     /// Appends a copy of the element as the last child and returns the copy.
     XmlObject& AddObject(const XmlObject& element);
+    /// Appends the element itself as the last child and returns it.
+    XmlObject& AddObject(XmlObject&& element);
     /// Appends <property name caption value [techDetail="1"]/>.
     void AddProperty(const std::string& name, const std::string& caption, const std::string& value, unsigned int flags);
     /// The value of the first property child with that name; empty when there is none.
@@ -109,10 +112,6 @@ public:
     std::string GetXmlString() const;
 
 private:
-    // The parser builds elements in place: it takes each attribute as it comes, since it has
-    // refused a name given twice already.
-    friend class host::XmlTreeBuilder;
-
     std::string mTag;
     std::string mContent;
     std::vector<XmlAttribute> mAttributes;

@@ -7,6 +7,7 @@
 
 #include "host/names.h"
 #include "host/xml.h"
+#include "memory/spd/part_number_list.h"
 #include "memory/support/identification_bench.h"
 #include "memory/total_memory_device.h"
 
@@ -21,8 +22,8 @@ using identification::Smbios;
 /// each ran.
 class ProbedDevice : public TotalMemoryDevice {
 public:
-    void GetSPDInfo(XmlObject& xml) override { xml.AddObject(Marker("spdCollection")); }
-    void GetMCPSPDInfo(XmlObject& xml) override { xml.AddObject(Marker("smbusSpdCollection")); }
+    void GetSPDInfo(XmlObject& xml, const PartNumberList&) override { xml.AddObject(Marker("spdCollection")); }
+    void GetMCPSPDInfo(XmlObject& xml, const PartNumberList&) override { xml.AddObject(Marker("smbusSpdCollection")); }
     bool GetDimmIPMIDeviceLocatorInfo() override {
         ++locatorQueries;
         return true;

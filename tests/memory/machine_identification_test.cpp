@@ -1,7 +1,15 @@
 // The identification through the library's entry points, on simulated machines whose SPD is read
 // by the board controller or through the SMBus controller that the configuration database names.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -11,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/machine/machine.h"
 #include "host/machine/simulated/simulated_machine.h"
 #include "host/xml.h"
 #include "memory/support/component_run.h"
@@ -29,6 +38,23 @@ const std::string kMachines = QUENLAR_MACHINES_DIR;
 std::string ReadFile(const std::string& path) {
     std::ifstream file(path);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+/// The bytes that this process has read from files so far.
+uint64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    uint64_t value = 0;
+    while (io >> field >> value)
+        if (field == "rchar:") return value;
+    return 0;
+}
+
+/// The number of times that the text stands in the reply.
+std::size_t Occurrences(const std::string& reply, const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = reply.find(text); at != std::string::npos; at = reply.find(text, at + text.size())) ++count;
+    return count;
 }
 
 /// The names of the SPD structures of an id reply, in their order.
@@ -132,6 +158,60 @@ TEST_F(MachineIdentification, EepromEntryWithoutAnAddressLeavesItsDimmUnread) {
         EXPECT_EQ(SpdStructures(reply), (std::vector<std::string>{"spdMemory_0_0", "spdMemoryRaw_0_0"})) << entry;
         Uninitialize(nullptr);
     }
+}
+
+// The server's two collections look up six modules between them, in one reading of the list.
+TEST_F(MachineIdentification, ReadsTheSparePartListOnceForAllItsModules) {
+    std::string entries;
+    for (int entry = 0; entry < 20'000; ++entry) entries += "<spd><checkByte offset='2' value='01'/></spd>";
+    entries +=
+        "<spd><checkByte offset='2' value='0B'/><checkByte offset='4' value='03'/>"
+        "<SparePartNumber>647651-081</SparePartNumber></spd>";
+    const std::string list = "<SparePartDimmDeviceList>" + entries + "</SparePartDimmDeviceList>";
+    std::ofstream(directory / "MemorySpareParts.xml") << list;
+
+    const uint64_t before = BytesRead();
+    const std::string reply = Identify(kMachines + "/server.xml");
+    EXPECT_LT(BytesRead() - before, 2 * list.size());
+    EXPECT_EQ(Occurrences(reply, "\"647651-081\""), 6u) << reply;
+}
+
+// Ramfs stamps a change with the kernel's coarse clock, so that a description rewritten in place at
+// its size within one tick keeps its inode, size and times. The next identification reads it
+// again all the same: a mended file is never refused with the error of the file it replaced.
+TEST_F(MachineIdentification, ReadsAFailedDescriptionAgainAtTheNextIdentification) {
+    constexpr int kTries = 30;
+    constexpr int kNoRamfs = 255;
+    const std::string mount = (directory / "ramfs").string();
+    std::filesystem::create_directory(mount);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("ramfs", mount.c_str(), "ramfs", 0, nullptr) != 0)
+            _exit(kNoRamfs);
+        const std::string file = mount + "/server.xml";
+        setenv("QUENLAR_MACHINE", file.c_str(), 1);
+        int refused = 0;
+        for (int attempt = 0; attempt < kTries; ++attempt) {
+            host::InstallMachine(nullptr);
+            std::ofstream(file) << R"(<machine produce="Server 100"/>)";
+            StartComponent();
+            const bool failed = Execute("<id/>").find("unknown attribute") != std::string::npos;
+            std::ofstream(file) << R"(<machine product="Server 100"/>)";
+            const std::string mended = Execute("<id/>");
+            Uninitialize(nullptr);
+            if (!failed) _exit(kNoRamfs - 1);
+            if (XmlObject(mended).GetTag() != xmldef::idResult) ++refused;
+        }
+        _exit(refused);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoRamfs) GTEST_SKIP() << "no ramfs in a mount namespace of its own";
+    EXPECT_NE(WEXITSTATUS(status), kNoRamfs - 1) << "the faulty description was not refused";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "identifications of the mended description refused";
 }
 
 }  // namespace

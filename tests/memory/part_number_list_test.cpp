@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "host/xml.h"
@@ -144,6 +145,27 @@ TEST_F(PartNumberListFiles, KeepsTheMatchTextsAndLeavesMissingOnesAsTheyWere) {
 
     EXPECT_FALSE(list.FindPartNumber(SpdImage(kDdr3).data()));
     EXPECT_EQ(list.GetSparePartNumber(), "416471-001");
+}
+
+// One identification reads the list once and looks each module up in a copy: no module takes
+// the texts of another's match.
+TEST_F(PartNumberListFiles, CopiesShareOneReadingAndKeepTextsOfTheirOwn) {
+    WriteFile("MemorySpareParts.xml", List(Entry(Check("2", "08"), "ddr2")));
+    const PartNumberList identification;
+    PartNumberList first = identification;
+    ASSERT_TRUE(first.Load());
+    ASSERT_TRUE(first.FindPartNumber(SpdImage(kDdr2).data()));
+
+    std::filesystem::remove("MemorySpareParts.xml");
+    PartNumberList second = identification;
+    EXPECT_TRUE(second.Load());
+    EXPECT_FALSE(second.FindPartNumber(SpdImage(kDdr3).data()));
+    EXPECT_EQ(second.GetDescription(), "");
+    EXPECT_EQ(first.GetDescription(), "ddr2");
+    EXPECT_TRUE(PartNumberList(identification).FindPartNumber(SpdImage(kDdr2).data()));
+
+    // A list of its own reads the file again.
+    EXPECT_FALSE(PartNumberList().Load());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/xml.h"
+#include "memory/spd/part_number_list.h"
 #include "memory/support/spd_bench.h"
 #include "memory/total_memory_device.h"
 
@@ -41,7 +42,7 @@ protected:
     std::vector<std::string> Collect() {
         TotalMemoryDevice device;
         XmlObject xml;
-        device.GetSPDInfo(xml);
+        device.GetSPDInfo(xml, PartNumberList());
         return spd_bench::ChildNames(xml);
     }
 };

@@ -7,6 +7,7 @@
 
 #include "host/hardware.h"
 #include "host/xml.h"
+#include "memory/spd/part_number_list.h"
 #include "memory/support/spd_bench.h"
 #include "memory/total_memory_device.h"
 
@@ -157,7 +158,7 @@ TEST_F(SpdReadPaths, SmbusProbesSpdAddressesOnlyAndReportsEachDimmThatAnswers) {
     machine.smbusEeproms[0x9F] = Numbered(0x08);
 
     XmlObject xml;
-    device.GetMCPSPDInfo(xml);
+    device.GetMCPSPDInfo(xml, PartNumberList());
     EXPECT_EQ(machine.probedAddresses, (std::vector<uint8_t>{0xA0, 0xA2, 0xAF}));
     const std::vector<std::string> expected = {"spdMemory_0_1", "spdMemoryRaw_0_1", "spdMemory_0_3",
                                                "spdMemoryRaw_0_3"};

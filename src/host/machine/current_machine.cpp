@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/errors.h"
+#include "host/hardware.h"
 #include "host/machine/file_version.h"
 #include "host/machine/linux/linux_machine.h"
 #include "host/machine/machine.h"
@@ -29,7 +30,9 @@ std::unique_ptr<Machine> gMachine;
 std::optional<FailedDescription> gFailed;
 
 /// Every call that reaches the hardware asks for the machine, and each would read and parse a
-/// faulty description again; it fails the same way until one of its files changes.
+/// faulty description again; it fails the same way until one of its files changes or the next
+/// identification begins. A file rewritten at its size within one tick of the file system's clock
+/// keeps its version, so only an identification of its own is sure to see that it was mended.
 std::unique_ptr<Machine> LoadDescription(const std::string& file) {
     if (gFailed && gFailed->file == file && Unchanged(gFailed->filesRead)) throw gFailed->error;
     FileVersions filesRead;
@@ -66,3 +69,8 @@ std::unique_ptr<Machine> InstallMachine(std::unique_ptr<Machine> machine) {
 }
 
 }  // namespace host
+
+void dvmBeginIdentification() {
+    const std::lock_guard<std::mutex> lock(host::gMachineLock);
+    host::gFailed.reset();
+}

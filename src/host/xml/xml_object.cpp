@@ -2,6 +2,7 @@
 #include "host/xml.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "host/xml/xml_parse.h"
 
@@ -20,6 +21,9 @@ XmlObject::XmlObject() = default;
 XmlObject::XmlObject(const std::string& text) : XmlObject(host::ParseXml(text, "")) {}
 
 XmlObject::XmlObject(const char* text) : XmlObject(host::ParseXml(text ? text : "", "")) {}
+
+XmlObject::XmlObject(std::string tag, std::vector<XmlAttribute> attributes)
+    : mTag(std::move(tag)), mAttributes(std::move(attributes)) {}
 
 XmlAttribute& XmlObject::SetAttribute(const std::string& name, const char* value) {
     const char* text = value ? value : "";
@@ -41,6 +45,11 @@ std::string XmlObject::GetAttributeValue(const std::string& name, const std::str
 XmlObject& XmlObject::AddObject(const XmlObject& element) {
     // push_back copes with an argument that lives in this very vector.
     mChildren.push_back(element);
+    return mChildren.back();
+}
+
+XmlObject& XmlObject::AddObject(XmlObject&& element) {
+    mChildren.push_back(std::move(element));
     return mChildren.back();
 }
 

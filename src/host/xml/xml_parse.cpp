@@ -43,8 +43,6 @@ KelError InvalidXml(const std::string& source, std::string_view text, std::size_
     return KelError("Invalid XML", (source.empty() ? where : source + ", " + where) + ": " + reason, "");
 }
 
-}  // namespace
-
 /// Turns Expat's events for a text of top-level elements into element trees.
 class XmlTreeBuilder {
 public:
@@ -63,7 +61,7 @@ public:
     XmlObject Document() && {
         if (mRoots.size() == 1) return std::move(mRoots.front());
         XmlObject sequence;
-        sequence.mChildren = std::move(mRoots);
+        for (XmlObject& root : mRoots) sequence.AddObject(std::move(root));
         return sequence;
     }
 
@@ -88,10 +86,12 @@ private:
     void Open(const XML_Char* tag, const XML_Char** attributes) {
         if (!mRefusal.empty()) return;
         if (mOpen.size() == kMaxXmlDepth) return Refuse(strprintf("elements nested deeper than %zu", kMaxXmlDepth));
-        XmlObject& element = mOpen.empty() ? mRoots.emplace_back() : mOpen.back()->AddObject(XmlObject());
-        element.SetTag(tag);
-        // Expat refuses a name given twice, so each is appended without a search of those before.
-        for (; attributes[0] != nullptr; attributes += 2) element.mAttributes.push_back({attributes[0], attributes[1]});
+        // Expat refuses a name given twice, so the element takes them without a search.
+        std::vector<XmlAttribute> given;
+        for (; attributes[0] != nullptr; attributes += 2) given.push_back({attributes[0], attributes[1]});
+        XmlObject parsed(tag, std::move(given));
+        XmlObject& element =
+            mOpen.empty() ? mRoots.emplace_back(std::move(parsed)) : mOpen.back()->AddObject(std::move(parsed));
         mOpen.push_back(&element);
     }
 
@@ -123,8 +123,6 @@ private:
     std::string mRefusal;
     std::size_t mRefusalOffset = 0;
 };
-
-namespace {
 
 // Expat copies what it is given into a buffer of its own, and stops at the end of the first
 // top-level element. Given the rest of the text for each of many elements, it would copy the text

@@ -83,6 +83,19 @@ void ForEachSelected(Element& root, const XmlQuery& query, Visit visit) {
     }
 }
 
+/// Every element with the tag below root, in document order. The tag is taken as it stands, not
+/// read as a path.
+template <class Element>
+std::vector<Element*> EveryElementTagged(Element& root, const std::string& tag) {
+    const XmlQuery everyElement{{XmlStep{tag, {}}}, ""};
+    std::vector<Element*> found;
+    ForEachSelected(root, everyElement, [&](Element& element) {
+        found.push_back(&element);
+        return true;
+    });
+    return found;
+}
+
 template <class Element>
 Element* FirstSelected(Element& root, const XmlQuery& query) {
     Element* found = nullptr;
@@ -125,12 +138,9 @@ std::vector<XmlObject*> XmlObject::FindMatchingObjects(const std::string& path, 
 }
 
 std::vector<XmlObject*> XmlObject::FindObjects(const std::string& tag) {
-    // The tag is taken as it stands, not read as a path.
-    const XmlQuery everyElement{{XmlStep{tag, {}}}, ""};
-    std::vector<XmlObject*> found;
-    ForEachSelected(*this, everyElement, [&](XmlObject& element) {
-        found.push_back(&element);
-        return true;
-    });
-    return found;
+    return EveryElementTagged(*this, tag);
+}
+
+std::vector<const XmlObject*> XmlObject::FindObjects(const std::string& tag) const {
+    return EveryElementTagged(*this, tag);
 }

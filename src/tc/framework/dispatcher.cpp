@@ -3,6 +3,7 @@
 
 #include "framework/scope_exit.h"
 #include "host/errors.h"
+#include "host/hardware.h"
 #include "host/text.h"
 #include "quenlar/quenlar.h"
 
@@ -41,6 +42,7 @@ std::string TestComponent::ExecuteXMLCommand(const std::string& text) {
         {xmldef::id,
          [](TestComponent& component, XmlObject&, std::string&) {
              component.WriteEventLog(Translate("Device Discovery Started"), "");
+             dvmBeginIdentification();
              return component.ID();
          }},
         {xmldef::runTest,

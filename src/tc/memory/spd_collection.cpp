@@ -15,6 +15,7 @@
 #include "memory/dimm_log.h"
 #include "memory/dimm_records.h"
 #include "memory/memxml.h"
+#include "memory/spd/part_number_list.h"
 #include "memory/spd_report.h"
 #include "memory/total_memory_device.h"
 
@@ -67,7 +68,8 @@ BoardRange OccupiedBoards(TotalMemoryDevice& device, std::span<MemDevice* const>
 /// One collection: the logs it writes and the exclusion list it applies.
 class SpdCollection {
 public:
-    SpdCollection(TotalMemoryDevice& device, XmlObject& xml) : mDevice(device), mXml(xml) {
+    SpdCollection(TotalMemoryDevice& device, XmlObject& xml, const PartNumberList& spareParts)
+        : mDevice(device), mXml(xml), mSpareParts(spareParts) {
         mExclusionList = device.GetVendorExcludeList();
         mExclusion = mExclusionList.GetTag() == memxml::excludeDimmVendor;
         if (mExclusion) {
@@ -88,7 +90,7 @@ public:
         if (record.ulPresent != 1 || record.ulValidSPD == 0) return;
 
         dbgprintf("quenl line %d, spdConfig->ulCartID= %u\n", __LINE__, record.ulCartID);
-        PartNumberList list;
+        PartNumberList list = mSpareParts;
         const std::unique_ptr<SpdInfo> info =
             ReportSpd(mXml, static_cast<int>(record.ulCartID), static_cast<int>(record.ulDimmId), record.spd, list);
         if (mExclusion) LogIfExcluded(prefix, *info);
@@ -109,6 +111,7 @@ private:
 
     TotalMemoryDevice& mDevice;
     XmlObject& mXml;
+    PartNumberList mSpareParts;
     XmlObject mExclusionList;
     bool mExclusion = false;
     std::optional<DimmLog> mConfigLog;
@@ -117,8 +120,8 @@ private:
 
 }  // namespace
 
-void TotalMemoryDevice::GetSPDInfo(XmlObject& xml) {
-    SpdCollection collection(*this, xml);
+void TotalMemoryDevice::GetSPDInfo(XmlObject& xml, const PartNumberList& spareParts) {
+    SpdCollection collection(*this, xml, spareParts);
 
     int cards = kDefaultCards;
     int dimms = GetDeviceCount();

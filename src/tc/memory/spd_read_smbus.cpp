@@ -45,7 +45,7 @@ bool TotalMemoryDevice::MCPWait(unsigned long statusPort) {
     return false;
 }
 
-void TotalMemoryDevice::GetMCPSPDInfo(XmlObject& xml) {
+void TotalMemoryDevice::GetMCPSPDInfo(XmlObject& xml, const PartNumberList& spareParts) {
     const std::span<MemDevice* const> records = DimmRecords();
     dbgprintf("quenl line %d, GetDeviceCount() is %zu\n", __LINE__, records.size());
     const auto port = [this](uint16_t offset) { return static_cast<uint16_t>(mMcpIoBase + offset); };
@@ -73,7 +73,7 @@ void TotalMemoryDevice::GetMCPSPDInfo(XmlObject& xml) {
         // Captioned by the module's own board and DIMM, as on every other road; named after card 0
         // and the module's place in the table, which keeps it apart from the driver's report of the
         // same module.
-        PartNumberList list;
+        PartNumberList list = spareParts;
         ReportSpd(xml, records[i]->bankNumber, records[i]->moduleNumber, image, list, SpdKey{0, static_cast<int>(i)});
     }
 }

@@ -11,6 +11,7 @@
 #include "host/xml.h"
 
 class MemDevice;
+class PartNumberList;
 
 class TotalMemoryDevice : public Stored<TotalMemoryDevice, Device> {
 public:
@@ -26,10 +27,11 @@ public:
     virtual bool IsTotalMemory() { return true; }
 
     // What the identification and the tests ask of the device, each open to a derived device.
-    /// Every DIMM's decoded SPD into the element, and the DIMM logs.
-    virtual void GetSPDInfo(XmlObject& xml);
+    /// Every DIMM's decoded SPD into the element, and the DIMM logs. Each DIMM is looked up in a
+    /// copy of the identification's spare-part list, which shares what the list has read.
+    virtual void GetSPDInfo(XmlObject& xml, const PartNumberList& spareParts);
     /// The same through the SMBus controller, without the logs.
-    virtual void GetMCPSPDInfo(XmlObject& xml);
+    virtual void GetMCPSPDInfo(XmlObject& xml, const PartNumberList& spareParts);
     virtual int GetDeviceCount();
     virtual int GetSlotOfDimm(int index);
     /// Fills the DIMM record of board card + 1 through the driver, the board controller or IPMI.

@@ -34,6 +34,7 @@
 #include "memory/protection/zel_mirror_test.h"
 #include "memory/protection/zel_ols_test.h"
 #include "memory/protection/zel_raid_test.h"
+#include "memory/spd/part_number_list.h"
 #include "memory/test_offer.h"
 #include "memory/total_memory_device.h"
 
@@ -210,18 +211,19 @@ void AttachStage(OfferStage stage, const MachineTestFacts& machine, TotalMemoryD
 
 // The SPD through the management controller or the resilient-memory driver, and after it the
 // tests of the SPD error logs that the driver's collection allows.
-void CollectSpd(TotalMemoryDevice& device, XmlObject& element, MachineTestFacts& machine) {
+void CollectSpd(TotalMemoryDevice& device, XmlObject& element, MachineTestFacts& machine,
+                const PartNumberList& spareParts) {
     switch (ChooseSpdSource(device)) {
         case SpdSource::managementController:
             dbgprintf("quenl line %d, Health driver is not available\n", __LINE__);
             device.GetResilientInfo(element);
             device.GetDimmIPMIDeviceLocatorInfo();
-            device.GetSPDInfo(element);
+            device.GetSPDInfo(element, spareParts);
             break;
         case SpdSource::healthDriver:
             dbgprintf("quenl line %d, Health driver is available\n", __LINE__);
             device.GetResilientInfo(element);
-            device.GetSPDInfo(element);
+            device.GetSPDInfo(element, spareParts);
             machine.healthDriverCollection = true;
             machine.managedSpdErrorLogs = ManagedSpdErrorLogs(device);
             break;
@@ -232,10 +234,10 @@ void CollectSpd(TotalMemoryDevice& device, XmlObject& element, MachineTestFacts&
     AttachStage(OfferStage::spdCollection, machine, device, element);
 }
 
-void CollectSmbusSpd(TotalMemoryDevice& device, XmlObject& element) {
+void CollectSmbusSpd(TotalMemoryDevice& device, XmlObject& element, const PartNumberList& spareParts) {
     if (device.mMcpPresent) {
         dbgprintf("quenl line %d, MCP Bus is available\n", __LINE__);
-        device.GetMCPSPDInfo(element);
+        device.GetMCPSPDInfo(element, spareParts);
     } else {
         dbgprintf("quenl line %d, MCP Bus is not available\n", __LINE__);
     }
@@ -271,8 +273,10 @@ void IdentifyInstalledMemory(TotalMemoryDevice& device, XmlObject& element, cons
     element.AddProperty(memxml::interleaved, Translate("Symmetric memory mode"),
                         YesOrNo(device.InterleaveModeIsEnabled(smbios)), xafTechnical);
     if (dvmIsOnline() != 0) GetMemoryUsageInfo(element);
-    CollectSpd(device, element, machine);
-    CollectSmbusSpd(device, element);
+    // The spare-part list is read when the first module is looked up, and serves the rest.
+    const PartNumberList spareParts;
+    CollectSpd(device, element, machine, spareParts);
+    CollectSmbusSpd(device, element, spareParts);
     AddTotalSize(device, element);
     if (dvmIsFactory() != 0) device.GetZelConfig(element);
     AttachStage(OfferStage::installedMemory, machine, device, element);

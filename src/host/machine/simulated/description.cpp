@@ -20,12 +20,14 @@ constexpr size_t kDescriptionMaxBytes = 64 << 20;
     throw KelError(kErrorTitle, file + ": " + problem, "");
 }
 
-void Note(FileVersions* filesRead, const std::string& file) {
+/// Adds the file and its version to filesRead, where that is given. Taken before the file is
+/// read, the version may be older than what was read, but never newer.
+void RecordVersionBeforeReading(FileVersions* filesRead, const std::string& file) {
     if (filesRead != nullptr) filesRead->emplace_back(file, VersionOf(file));
 }
 
 XmlObject ParseFile(const std::string& file, FileVersions* filesRead) {
-    Note(filesRead, file);
+    RecordVersionBeforeReading(filesRead, file);
     const WholeFile read = ReadRegularFile(file, kDescriptionMaxBytes);
     if (!read.bytes) FailIn(file, read.problem);
     try {
@@ -56,7 +58,7 @@ std::string Description::Resolve(const std::string& path) const {
     const std::filesystem::path given(path);
     const std::string resolved =
         given.is_absolute() ? path : (std::filesystem::path(mFile).parent_path() / given).string();
-    Note(mFilesRead, resolved);
+    RecordVersionBeforeReading(mFilesRead, resolved);
     return resolved;
 }
 

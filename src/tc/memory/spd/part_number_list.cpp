@@ -46,10 +46,13 @@ std::optional<CheckByte> ReadCheckByte(const XmlObject& check) {
 }  // namespace
 
 bool PartNumberList::Load() {
-    XmlObject document = LoadMemorySparePartsFile();
-    if (document.GetTag() != memxml::SparePartDimmDeviceList) return false;
-    mDeviceList = std::move(document);
-    return true;
+    Document& shared = *mDeviceList;
+    if (!shared.read) {
+        XmlObject document = LoadMemorySparePartsFile();
+        shared.read = true;
+        if (document.GetTag() == memxml::SparePartDimmDeviceList) shared.deviceList = std::move(document);
+    }
+    return shared.deviceList.GetTag() == memxml::SparePartDimmDeviceList;
 }
 
 XmlObject PartNumberList::LoadMemorySparePartsFile() {
@@ -66,7 +69,8 @@ bool PartNumberList::FindPartNumber(const unsigned char* spd) {
     mPartFound = false;
     if (spd == nullptr) return false;
     bool ddr3Matching = false;  // once on, it holds for the later entries too
-    for (auto entry = mDeviceList.BeginObjects(); entry != mDeviceList.EndObjects() && !mPartFound; ++entry) {
+    const XmlObject& list = mDeviceList->deviceList;
+    for (auto entry = list.BeginObjects(); entry != list.EndObjects() && !mPartFound; ++entry) {
         if (entry->GetTag() != memxml::spd) continue;
         mPartFound = EntryMatches(*entry, spd, ddr3Matching);
         if (mPartFound) TakeTexts(*entry);
@@ -75,7 +79,7 @@ bool PartNumberList::FindPartNumber(const unsigned char* spd) {
 }
 
 // An entry matches when it compared at least one check and every compared check held.
-bool PartNumberList::EntryMatches(XmlObject& entry, const unsigned char* spd, bool& ddr3Matching) const {
+bool PartNumberList::EntryMatches(const XmlObject& entry, const unsigned char* spd, bool& ddr3Matching) const {
     bool compared = false;
     for (const XmlObject* element : entry.FindObjects(memxml::checkByte)) {
         const std::optional<CheckByte> check = ReadCheckByte(*element);
@@ -100,7 +104,7 @@ bool PartNumberList::EntryMatches(XmlObject& entry, const unsigned char* spd, bo
     return compared;
 }
 
-void PartNumberList::TakeTexts(XmlObject& entry) {
+void PartNumberList::TakeTexts(const XmlObject& entry) {
     const struct {
         const char* tag;
         std::string& field;

@@ -12,6 +12,7 @@
 //   </SparePartDimmDeviceList>
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "host/xml.h"
@@ -20,8 +21,13 @@ class PartNumberList {
 public:
     PartNumberList() = default;
     virtual ~PartNumberList() = default;
+    /// A copy shares the list's document, read or not yet, and keeps texts of its own: an
+    /// identification looks each module up in a copy of one list, which reads the file once.
+    PartNumberList(const PartNumberList&) = default;
+    PartNumberList& operator=(const PartNumberList&) = default;
 
-    /// Takes the file's document when its root is a spare-part list; otherwise keeps what it had.
+    /// Reads the file, unless this list or one that shares its document has read it, and takes
+    /// the document when its root is a spare-part list; true when the list holds one.
     bool Load();
     /// The parsed file from the working directory, the plain form first; an empty element when
     /// neither exists.
@@ -37,10 +43,16 @@ public:
     std::string GetAssemblyNumber1() const { return mAssemblyPartNumber1; }
 
 private:
-    bool EntryMatches(XmlObject& entry, const unsigned char* spd, bool& ddr3Matching) const;
-    void TakeTexts(XmlObject& entry);
+    bool EntryMatches(const XmlObject& entry, const unsigned char* spd, bool& ddr3Matching) const;
+    void TakeTexts(const XmlObject& entry);
 
-    XmlObject mDeviceList;
+    /// The file as the first of the lists that share it read it.
+    struct Document {
+        bool read = false;
+        XmlObject deviceList;  // empty unless the file is a spare-part list
+    };
+
+    std::shared_ptr<Document> mDeviceList = std::make_shared<Document>();
     bool mPartFound = false;
     std::string mDimmDescription;
     std::string mSparePartNumber;

@@ -14,8 +14,9 @@ class SpdInfo {
 public:
     static constexpr int kSize = spd::kImageSize;
 
-    /// Loads the spare-part list into list, then decodes the 256-byte image: an FbdSpdInfo for an
-    /// FB-DIMM or DDR3 image, else an SpdInfo. The list must outlive the object.
+    /// Loads the spare-part list into list (a list that shares a document already read reads
+    /// nothing), then decodes the 256-byte image: an FbdSpdInfo for an FB-DIMM or DDR3 image, else
+    /// an SpdInfo. The list must outlive the object.
     static std::unique_ptr<SpdInfo> Create(int card, int dimm, const unsigned char* spd, PartNumberList& list);
     /// True for the images whose error log lies in the fully buffered layout: memory types above
     /// DDR2, and DDR2 modules that carry the log there.
