@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "exit_status.h"
 #include "host/errors.h"
+#include "host/text.h"
 #include "input_lines.h"
 #include "refusal.h"
 #include "results_output.h"
@@ -35,7 +36,9 @@ std::optional<PlannedTest> TestOf(const std::string& line) {
         // The component says what is wrong with it.
         return std::nullopt;
     }
-    if (command.GetTag() != xmldef::runTest) return std::nullopt;
+    // By the component's own rule, the whole tag without regard to case: a test that it runs and
+    // the runner did not know of would escape the watch.
+    if (compare_nocase(command.GetTag(), xmldef::runTest) != 0) return std::nullopt;
     std::vector<PlannedSetting> settings;
     for (const XmlAttribute& attribute : command.Attributes()) {
         const bool addressing = attribute.name == xmldef::device || attribute.name == xmldef::test ||

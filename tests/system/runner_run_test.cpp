@@ -306,6 +306,19 @@ TEST_F(LedPanel, AnOperatorWhoCannotAnswerIsShownNothingAndTheTestIsCanceled) {
          false,
          "test=\"ledPanelTest\" percentComplete=\"0\" currentState=\"canceled\"",
          1},
+        // The component takes a command's tag in any case, and so runs the test all the same.
+        {"standard input holding the commands in capitals",
+         {"send"},
+         "<ID/>\n<RUNTEST device=\"memory0\" test=\"ledPanelTest\"/>\n",
+         false,
+         "test=\"ledPanelTest\" percentComplete=\"0\" currentState=\"canceled\"",
+         1},
+        {"standard input holding the commands in small letters",
+         {"send"},
+         "<id/>\n<runtest device=\"memory0\" test=\"ledPanelTest\"/>\n",
+         false,
+         "test=\"ledPanelTest\" percentComplete=\"0\" currentState=\"canceled\"",
+         1},
         {"Ctrl-C at the first question", {"run", "ledPanelTest"}, "", true, "ledPanelTest  canceled  ", 130},
     };
     for (const auto& c : cases) {
