@@ -126,6 +126,9 @@ int RunSendCommand(Session& session) {
             break;
         }
         if (read == InputLines::Read::line && line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        // A line to answer, and nobody to read the answer: it is not sent. Asked here rather than
+        // after a reply, since the reader may leave once it has read the last.
+        if (!ResultsWritten()) break;
         const std::string why = NotToBeSent(read, line);
         const std::optional<PlannedTest> test = why.empty() ? TestOf(line) : std::nullopt;
         std::string reply;
@@ -139,7 +142,7 @@ int RunSendCommand(Session& session) {
         }
         PrintXml(reply);
         Tally(reply, test, outcome);
-        if (!ResultsWritten() || monitor.Interrupted()) break;
+        if (monitor.Interrupted()) break;
     }
     if (monitor.Interrupted()) return exit_status::kInterrupted;
     if (outcome.testNotPassed) return exit_status::kNotPassed;
