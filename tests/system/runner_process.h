@@ -103,6 +103,8 @@ struct Start {
     std::vector<int> ignored{};
     /// A file or device that standard input reads in place of the input.
     std::string inputPath{};
+    /// In a process group of its own, which a signal to the group reaches as it reaches the runner.
+    bool ownProcessGroup = false;
 };
 
 class RunnerTest : public testing::Test {
@@ -172,6 +174,7 @@ protected:
             dup2(err, STDERR_FILENO);
             if (start.output == Output::closed) close(STDOUT_FILENO);
             if (start.user && (setgid(*start.user) != 0 || setuid(*start.user) != 0)) _exit(126);
+            if (start.ownProcessGroup && setpgid(0, 0) != 0) _exit(126);
             // The runner keeps an interrupt ignored that it was started with ignored, as a shell's
             // background job has Ctrl-C; the tests' signals must reach it however they were started,
             // and a closed pipe as a shell's command meets it.

@@ -240,6 +240,26 @@ TEST_F(RunCommand, CtrlCTerminationAndHangupCancelTheRunningTestAndStartNoOther)
     }
 }
 
+TEST_F(RunCommand, OneSignalThatReachesTheRunnerTwiceAtOnceIsOneInterrupt) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        Launch({"run", "minimalTest", "outcome=wait"},
+               Start{"", std::nullopt, {kMinimalLibrary}, true, runner_process::Output::file, {}, {}, true});
+        ASSERT_TRUE(AwaitError("Minimal test: 50%"));
+        // As timeout sends its signal to the runner, and again to the runner's process group.
+        kill(running, signal);
+        kill(-running, signal);
+        const Outcome run = Finish();
+        EXPECT_EQ(run.status, 130) << run.err;
+        ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
+        EXPECT_TRUE(IsResultLine(Lines(run.out)[0], "minimalTest", "canceled")) << run.out;
+        EXPECT_EQ(
+            RunnerLines(run.err),
+            std::vector<std::string>{"quenlar: interrupted, canceling minimalTest; press Ctrl-C again to stop at once"})
+            << run.err;
+    }
+}
+
 TEST_F(RunCommand, AnInterruptThatTheRunnerWasStartedWithIgnoredStaysIgnored) {
     Launch({"run", "minimalTest", "outcome=wait"},
            Start{"", std::nullopt, {kMinimalLibrary}, true, runner_process::Output::file, {SIGHUP}});
