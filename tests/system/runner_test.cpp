@@ -184,6 +184,23 @@ TEST_F(Runner, AStateThatCannotBeSavedLeavesAFailureItsStatus) {
     }
 }
 
+TEST_F(Runner, AFileSizeLimitFailsTheSaveAndKeepsTheStateFileThatWasThere) {
+    ASSERT_EQ(Run({"--machine", kServer, "--state", "state.bin", "id"}).status, 0);
+    const std::string saved = runner_process::ReadFile(directory / "state.bin");
+    // As ulimit -f 2 sets it: less than the state file. The tables go to a pipe, which no such
+    // limit holds.
+    constexpr rlim_t kLimit = 2048;
+    ASSERT_GT(saved.size(), kLimit);
+    Start start{"", std::nullopt, {}, false, runner_process::Output::pipe};
+    start.fileSizeLimit = kLimit;
+    const Outcome id = Run({"--machine", kServer, "--state", "state.bin", "id"}, start);
+    EXPECT_EQ(id.status, 2) << id.err;
+    EXPECT_TRUE(Contains(id.err, "state.bin: writing it failed: File too large")) << id.err;
+    EXPECT_EQ(runner_process::ReadFile(directory / "state.bin"), saved);
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+        EXPECT_NE(entry.path().extension(), ".new") << entry.path();
+}
+
 TEST_F(Runner, DebugShowsTheEventLogOnStandardError) {
     EXPECT_FALSE(Contains(Run({"--machine", kServer, "id"}).err, "diagEvent"));
     const Outcome debug = Run({"--machine", kServer, "--debug", "id"});
