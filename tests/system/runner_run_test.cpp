@@ -286,6 +286,20 @@ TEST_F(RunCommand, AClosedOutputEndsTheWaitForAnAnswer) {
     EXPECT_TRUE(Contains(run.err, "quenlar: cannot write the results to standard output: Broken pipe")) << run.err;
 }
 
+TEST_F(RunCommand, AResultWrittenAfterTheReaderHasGoneIsAFailedWriteAndTheStateIsSaved) {
+    Launch({"--state", "state.bin", "run", "minimalTest", "outcome=wait"},
+           Start{"", std::nullopt, {kMinimalLibrary}, true, runner_process::Output::pipe});
+    ASSERT_TRUE(AwaitError("Minimal test: 50%"));
+    // The canceled result comes at once, before the watcher's next look at the output: it is
+    // written into the closed pipe.
+    CloseOutput();
+    Signal(SIGINT);
+    const Outcome run = Finish();
+    EXPECT_EQ(run.status, 130) << run.err;
+    EXPECT_TRUE(Contains(run.err, "quenlar: cannot write the results to standard output: Broken pipe")) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(directory / "state.bin"));
+}
+
 TEST_F(RunCommand, CtrlCDuringAPromptGivesNoAnswerAndCancels) {
     LaunchMinimal({"minimalTest", "outcome=prompt"});
     ASSERT_TRUE(AwaitError("Answer 1 to 2: "));
