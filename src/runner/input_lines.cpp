@@ -47,14 +47,20 @@ InputLines::Read InputLines::Next(std::string& line) {
             }
             return mFailure.empty() ? Read::end : Read::failed;
         }
-        if (mInterrupted()) return Read::interrupted;
-        Fill();
+        if (mInterrupted()) {
+            // Input that has ended already ends as ever, rather than as a wait given up on: a
+            // reader that leaves once it has the last reply has lost nothing.
+            Fill(0);
+            if (!mEnded) return Read::interrupted;
+            continue;
+        }
+        Fill(kInterruptCheckMs);
     }
 }
 
-void InputLines::Fill() {
+void InputLines::Fill(int waitMs) {
     pollfd input{STDIN_FILENO, POLLIN, 0};
-    const int ready = poll(&input, 1, kInterruptCheckMs);
+    const int ready = poll(&input, 1, waitMs);
     if (ready == 0 || (ready < 0 && errno == EINTR)) return;
     // Read straight onto the end of what is pending.
     const size_t held = mPending.size();

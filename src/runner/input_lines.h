@@ -32,8 +32,9 @@ public:
     const std::string& Failure() const { return mFailure; }
 
 private:
-    /// Reads what standard input has, or waits a little for it; notes its end and its failure.
-    void Fill();
+    /// Reads what standard input has, or waits up to `waitMs` for it; notes its end and its
+    /// failure.
+    void Fill(int waitMs);
 
     std::function<bool()> mInterrupted;
     /// What was read past the last line: one read may bring several.

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -24,51 +25,68 @@ bool gIgnored[std::size(kInterrupts)] = {};
 constexpr char kInterruptByte = 'i';
 constexpr char kStopByte = 's';
 
-// What the signal handler reaches: a lock-free flag and a descriptor, nothing that it would
-// have to lock.
-std::atomic<bool> gRequested{false};
+// What the signal handler reaches: lock-free words and a descriptor, nothing that it would have
+// to lock. The request under way is one word, so that a handler compares and sets it at once: the
+// signal and its sender, and whether the watcher has taken it up; 0 while none has come.
+std::atomic<uint64_t> gRequest{0};
 std::atomic<int> gRequestPipe{-1};
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
-// Only calls that are safe in a signal handler, in all three handlers.
+constexpr uint64_t kTakenUp = uint64_t{1} << 63;
+
+/// The signal, how it was sent and by which process: a terminal's Ctrl-C comes from the kernel,
+/// with no process, and kill's from its caller.
+uint64_t Sender(const siginfo_t& info) {
+    return uint64_t{static_cast<uint8_t>(info.si_signo)} | uint64_t{static_cast<uint16_t>(info.si_code)} << 8 |
+           uint64_t{static_cast<uint32_t>(info.si_pid)} << 24;
+}
+
+// Only calls that are safe in a signal handler, in both handlers and what they call.
 void Say(const char* message, size_t length) {
     const ssize_t ignored = write(STDERR_FILENO, message, length);
     (void)ignored;
 }
 
-void Interrupted(int) {
+void Interrupted(int, siginfo_t*, void*) {
     constexpr char kMessage[] = "quenlar: interrupted\n";
     Say(kMessage, sizeof kMessage - 1);
     _exit(exit_status::kInterrupted);
 }
 
-void InterruptedAgain(int) {
+void InterruptedAgain() {
     // The first interrupt's note may be followed by a progress line that has no end yet.
     constexpr char kMessage[] = "\nquenlar: interrupted again, stopped at once\n";
     Say(kMessage, sizeof kMessage - 1);
     _exit(exit_status::kInterrupted);
 }
 
-/// The handler for every interrupt; while one runs, the others wait.
-void HandleInterrupts(void (*handler)(int)) {
+/// The handler for every interrupt; while one runs, its thread holds the others back, and another
+/// thread may take them.
+void HandleInterrupts(void (*handler)(int, siginfo_t*, void*)) {
     struct sigaction action {};
-    action.sa_handler = handler;
+    action.sa_sigaction = handler;
+    action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     for (const int signal : kInterrupts) sigaddset(&action.sa_mask, signal);
     for (size_t index = 0; index < std::size(kInterrupts); ++index)
         if (!gIgnored[index]) sigaction(kInterrupts[index], &action, nullptr);
 }
 
-void RequestCancel(int) {
-    // Two interrupts may reach two threads at once, before either handler has put the next one
-    // in place: they are one request, not a request and a second one.
-    if (gRequested.exchange(true)) return;
-    const int pipe = gRequestPipe;
-    if (pipe >= 0) {
-        const ssize_t ignored = write(pipe, &kInterruptByte, 1);
-        (void)ignored;
+void RequestCancel(int, siginfo_t* info, void*) {
+    const uint64_t sender = Sender(*info);
+    uint64_t request = 0;
+    if (gRequest.compare_exchange_strong(request, sender)) {
+        const int pipe = gRequestPipe;
+        if (pipe >= 0) {
+            const ssize_t ignored = write(pipe, &kInterruptByte, 1);
+            (void)ignored;
+        }
+        return;
     }
-    HandleInterrupts(InterruptedAgain);
+    // One signal that reaches the runner twice before the first was taken up, as timeout sends
+    // SIGTERM to the runner and again to its process group, is one request; any other is the
+    // operator's second.
+    if (request != sender) InterruptedAgain();
 }
 
 }  // namespace
@@ -88,7 +106,7 @@ InterruptRequests::InterruptRequests() {
         throw RunnerError(std::string("cannot make the pipe for Ctrl-C: ") + std::strerror(errno));
     mRead = ends[0];
     mWrite = ends[1];
-    gRequested = false;
+    gRequest = 0;
     gRequestPipe = mWrite;
     HandleInterrupts(RequestCancel);
 }
@@ -101,7 +119,7 @@ InterruptRequests::~InterruptRequests() {
 }
 
 bool InterruptRequests::Requested() const {
-    return gRequested;
+    return gRequest != 0;
 }
 
 InterruptRequests::Wake InterruptRequests::Wait(std::chrono::milliseconds timeout) {
@@ -110,7 +128,10 @@ InterruptRequests::Wake InterruptRequests::Wait(std::chrono::milliseconds timeou
     if (ready <= 0) return Wake::timeout;  // EINTR too: Ctrl-C then shows in the pipe
     char byte = 0;
     if (read(mRead, &byte, 1) != 1) return Wake::timeout;
-    return byte == kStopByte ? Wake::stop : Wake::interrupt;
+    if (byte == kStopByte) return Wake::stop;
+    // From here on the same signal again is a second interrupt.
+    gRequest |= kTakenUp;
+    return Wake::interrupt;
 }
 
 void InterruptRequests::Stop() {

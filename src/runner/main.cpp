@@ -149,6 +149,9 @@ int main(int argc, char** argv) {
     // A reader that closes the pipe is a failed write, which cancels the running test and lets
     // the state be saved, rather than a signal that ends the runner where it stands.
     signal(SIGPIPE, SIG_IGN);
+    // A file that outgrows the limit on file sizes is a write that fails, "File too large", as on
+    // a full disk: the state file is kept as it was, rather than the runner ended mid-save.
+    signal(SIGXFSZ, SIG_IGN);
     TakeStandardOutput();
     std::setlocale(LC_ALL, "");
     ExitOnInterrupt();

@@ -98,6 +98,9 @@ bool ResultsWritten() {
 
 std::optional<std::string> FlushResults() {
     std::cout.flush();
-    if (ResultsWritten()) return std::nullopt;
+    // A reader that leaves once it has read everything has lost nothing, as head does after the
+    // last line it wanted: what counts is a write that failed, or a reader found gone while
+    // results were still to come.
+    if (!WriteFailed()) return std::nullopt;
     return std::strerror(gWriteError);
 }

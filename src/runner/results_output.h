@@ -19,9 +19,10 @@ void PrintXml(const std::string& reply);
 
 /// False once a write to standard output has failed, or once standard output is a pipe or socket
 /// whose reader has closed it, which is known before anything more is written: from then on no
-/// result can reach anyone.
+/// result can reach anyone. Asked where results are still to come, since a reader found gone
+/// counts as a failed write.
 bool ResultsWritten();
 
-/// Writes out what standard output holds; when any of the results could not be written, the
-/// reason, such as "No space left on device".
+/// Writes out what standard output holds; when any of the results could not be written, or the
+/// reader was found gone before the last of them, the reason, such as "No space left on device".
 std::optional<std::string> FlushResults();

@@ -97,8 +97,8 @@ int RunRunCommand(Session& session) {
         if (const std::optional<std::string> nothing = NothingToTest(test, result))
             std::cerr << "quenlar: " << *nothing << "\n";
         allPassed = allPassed && result.GetAttributeValue(xmldef::currentState, "") == xmldef::passed;
-        // Nobody would see the results of the tests still to come.
-        if (monitor.Interrupted() || !ResultsWritten()) break;
+        // The monitor starts no further test once nobody would see its result.
+        if (monitor.Interrupted()) break;
     }
     if (monitor.Interrupted()) return exit_status::kInterrupted;
     return allPassed ? exit_status::kPassed : exit_status::kNotPassed;

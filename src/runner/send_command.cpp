@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "exit_status.h"
 #include "host/errors.h"
+#include "host/text.h"
 #include "input_lines.h"
 #include "refusal.h"
 #include "results_output.h"
@@ -36,7 +37,9 @@ std::optional<PlannedTest> TestOf(const std::string& line) {
         // The component says what is wrong with it.
         return std::nullopt;
     }
-    if (command.GetTag() != xmldef::runTest) return std::nullopt;
+    // By the component's own rule, the whole tag without regard to case: a test that it runs and
+    // the runner did not know of would escape the watch.
+    if (compare_nocase(command.GetTag(), xmldef::runTest) != 0) return std::nullopt;
     std::vector<PlannedSetting> settings;
     for (const XmlAttribute& attribute : command.Attributes()) {
         const bool addressing = attribute.name == xmldef::device || attribute.name == xmldef::test ||
@@ -136,6 +139,9 @@ int RunSendCommand(Session& session) {
             break;
         }
         if (read == InputLines::Read::line && line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        // A line to answer, and nobody to read the answer: it is not sent. Asked here rather than
+        // after a reply, since the reader may leave once it has read the last.
+        if (!ResultsWritten()) break;
         const std::string why = NotToBeSent(read, line);
         std::optional<PlannedTest> test = why.empty() ? TestOf(line) : std::nullopt;
         // A machine that gives the test no memory makes its empty range a verdict, as under run.
@@ -153,7 +159,7 @@ int RunSendCommand(Session& session) {
         PrintXml(reply);
         if (!test) KeepIdentification(reply, identification);
         Tally(reply, test, outcome);
-        if (!ResultsWritten() || monitor.Interrupted()) break;
+        if (monitor.Interrupted()) break;
     }
     if (monitor.Interrupted()) return exit_status::kInterrupted;
     if (outcome.testNotPassed) return exit_status::kNotPassed;

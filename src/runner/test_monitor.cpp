@@ -143,8 +143,7 @@ void TestMonitor::OnInterrupt() {
 }
 
 void TestMonitor::WatchOutput() {
-    if (mOutputLost || ResultsWritten()) return;
-    mOutputLost = true;
+    if (mOutputLost) return;
     const PlannedTest* running = nullptr;
     bool reported = false;
     {
@@ -152,7 +151,10 @@ void TestMonitor::WatchOutput() {
         running = mRunning;
         reported = mReported;
     }
-    if (running == nullptr) return;
+    // Only a running test has a result still to come: a reader that leaves after the last one
+    // has lost nothing, and the next test is not started without a look.
+    if (running == nullptr || ResultsWritten()) return;
+    mOutputLost = true;
     mDisplay.Say("quenlar: standard output takes no more results, canceling " + running->name);
     if (reported) EnsureCanceled(*running);
 }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +104,10 @@ struct Start {
     std::vector<int> ignored{};
     /// A file or device that standard input reads in place of the input.
     std::string inputPath{};
+    /// In a process group of its own, which a signal to the group reaches as it reaches the runner.
+    bool ownProcessGroup = false;
+    /// The largest file that it may write, in bytes, as ulimit -f sets it.
+    std::optional<rlim_t> fileSizeLimit{};
     /// The cgroup.procs file of a cgroup that the runner joins before it starts, for a memory
     /// limit of the test's own.
     std::string cgroupProcs{};
@@ -180,10 +185,15 @@ protected:
             dup2(err, STDERR_FILENO);
             if (start.output == Output::closed) close(STDOUT_FILENO);
             if (start.user && (setgid(*start.user) != 0 || setuid(*start.user) != 0)) _exit(126);
+            if (start.ownProcessGroup && setpgid(0, 0) != 0) _exit(126);
+            if (start.fileSizeLimit) {
+                const rlimit fileSize{*start.fileSizeLimit, *start.fileSizeLimit};
+                if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(126);
+            }
             // The runner keeps an interrupt ignored that it was started with ignored, as a shell's
             // background job has Ctrl-C; the tests' signals must reach it however they were started,
-            // and a closed pipe as a shell's command meets it.
-            for (const int interrupt : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(interrupt, SIG_DFL);
+            // and a closed pipe and a file-size limit as a shell's command meets them.
+            for (const int interrupt : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) signal(interrupt, SIG_DFL);
             for (const int ignored : start.ignored) signal(ignored, SIG_IGN);
             execve(kRunner.c_str(), argv.data(), envp.data());
             _exit(127);

@@ -240,6 +240,26 @@ TEST_F(RunCommand, CtrlCTerminationAndHangupCancelTheRunningTestAndStartNoOther)
     }
 }
 
+TEST_F(RunCommand, OneSignalThatReachesTheRunnerTwiceAtOnceIsOneInterrupt) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        Launch({"run", "minimalTest", "outcome=wait"},
+               Start{"", std::nullopt, {kMinimalLibrary}, true, runner_process::Output::file, {}, {}, true});
+        ASSERT_TRUE(AwaitError("Minimal test: 50%"));
+        // As timeout sends its signal to the runner, and again to the runner's process group.
+        kill(running, signal);
+        kill(-running, signal);
+        const Outcome run = Finish();
+        EXPECT_EQ(run.status, 130) << run.err;
+        ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
+        EXPECT_TRUE(IsResultLine(Lines(run.out)[0], "minimalTest", "canceled")) << run.out;
+        EXPECT_EQ(
+            RunnerLines(run.err),
+            std::vector<std::string>{"quenlar: interrupted, canceling minimalTest; press Ctrl-C again to stop at once"})
+            << run.err;
+    }
+}
+
 TEST_F(RunCommand, AnInterruptThatTheRunnerWasStartedWithIgnoredStaysIgnored) {
     Launch({"run", "minimalTest", "outcome=wait"},
            Start{"", std::nullopt, {kMinimalLibrary}, true, runner_process::Output::file, {SIGHUP}});
@@ -264,6 +284,20 @@ TEST_F(RunCommand, AClosedOutputEndsTheWaitForAnAnswer) {
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_TRUE(Contains(run.err, "quenlar: standard output takes no more results, canceling minimalTest")) << run.err;
     EXPECT_TRUE(Contains(run.err, "quenlar: cannot write the results to standard output: Broken pipe")) << run.err;
+}
+
+TEST_F(RunCommand, AResultWrittenAfterTheReaderHasGoneIsAFailedWriteAndTheStateIsSaved) {
+    Launch({"--state", "state.bin", "run", "minimalTest", "outcome=wait"},
+           Start{"", std::nullopt, {kMinimalLibrary}, true, runner_process::Output::pipe});
+    ASSERT_TRUE(AwaitError("Minimal test: 50%"));
+    // The canceled result comes at once, before the watcher's next look at the output: it is
+    // written into the closed pipe.
+    CloseOutput();
+    Signal(SIGINT);
+    const Outcome run = Finish();
+    EXPECT_EQ(run.status, 130) << run.err;
+    EXPECT_TRUE(Contains(run.err, "quenlar: cannot write the results to standard output: Broken pipe")) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(directory / "state.bin"));
 }
 
 TEST_F(RunCommand, CtrlCDuringAPromptGivesNoAnswerAndCancels) {
@@ -303,6 +337,19 @@ TEST_F(LedPanel, AnOperatorWhoCannotAnswerIsShownNothingAndTheTestIsCanceled) {
         {"standard input holding the commands",
          {"send"},
          "<id/>\n<runTest device=\"memory0\" test=\"ledPanelTest\"/>\n",
+         false,
+         "test=\"ledPanelTest\" percentComplete=\"0\" currentState=\"canceled\"",
+         1},
+        // The component takes a command's tag in any case, and so runs the test all the same.
+        {"standard input holding the commands in capitals",
+         {"send"},
+         "<ID/>\n<RUNTEST device=\"memory0\" test=\"ledPanelTest\"/>\n",
+         false,
+         "test=\"ledPanelTest\" percentComplete=\"0\" currentState=\"canceled\"",
+         1},
+        {"standard input holding the commands in small letters",
+         {"send"},
+         "<id/>\n<runtest device=\"memory0\" test=\"ledPanelTest\"/>\n",
          false,
          "test=\"ledPanelTest\" percentComplete=\"0\" currentState=\"canceled\"",
          1},

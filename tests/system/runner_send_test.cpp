@@ -115,6 +115,43 @@ TEST_F(SendCommand, ASignalCancelsAPatternTestAndASecondStopsAtOnce) {
     }
 }
 
+TEST_F(SendCommand, ATestCommandInAnyCaseIsWatched) {
+    using runner_process::Output;
+    // The component takes the tag in any case; a test that escaped the watch would run on to its
+    // end, a minute or so for a gigabyte.
+    const struct {
+        const char* tag;
+        Output output;
+        const char* says;
+        int status;
+    } cases[] = {
+        {"runtest", Output::file, "quenlar: interrupted, canceling marchTest", 130},
+        {"RUNTEST", Output::pipe, "quenlar: standard output takes no more results, canceling marchTest", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const std::string command =
+            std::string("<") + c.tag + " device=\"memory0\" test=\"marchTest\" endAddress=\"1G\" chunkSize=\"32M\"/>";
+        Launch({"--debug", "send"}, Start{"<id/>\n" + command + "\n", std::nullopt, {}, true, c.output});
+        ASSERT_TRUE(AwaitError(command));
+        std::this_thread::sleep_for(kIntoTheSettling);
+        if (c.output == Output::pipe) {
+            CloseOutput();
+        } else {
+            Signal(SIGINT);
+        }
+        const Outcome sent = Finish();
+        EXPECT_EQ(sent.status, c.status) << sent.err;
+        EXPECT_TRUE(Contains(sent.err, c.says)) << sent.err;
+        EXPECT_FALSE(Contains(sent.err, "no further test will start")) << sent.err;
+        if (c.output == Output::file) {
+            const std::vector<std::string> replies = Lines(sent.out);
+            ASSERT_EQ(replies.size(), 2u) << sent.out;
+            EXPECT_TRUE(Contains(replies[1], "currentState=\"canceled\"")) << replies[1];
+        }
+    }
+}
+
 TEST_F(SendCommand, AClosedOutputEndsTheWaitForTheNextLine) {
     // The terminal's operator has typed one command, and may type more.
     Launch({"--machine", kServer, "--state", "state.bin", "send"},

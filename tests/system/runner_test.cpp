@@ -142,6 +142,38 @@ TEST_F(Runner, ResultsThatCannotBeWrittenAreAnError) {
     EXPECT_EQ(Run({"send"}, Start{"", std::nullopt, {}, false, runner_process::Output::closed}).status, 0);
 }
 
+TEST_F(Runner, AReaderThatLeavesOnceItHasReadEverythingLosesNothing) {
+    const std::string faulty = QUENLAR_MACHINES_DIR "/faulty-server.xml";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string input;
+        int lines;
+    } cases[] = {
+        // The result line, the error's title and its description.
+        {{"run", "BitErrorTest"}, "", 3},
+        {{"send"}, "<id/>\n<runTest device=\"memory0\" test=\"BitErrorTest\"/>\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        // The state's save comes after the last result, and before the runner's last look at its
+        // output.
+        std::vector<std::string> arguments{"--machine", faulty, "--state", "state.bin"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        Launch(arguments, Start{c.input, std::nullopt, {}, false, runner_process::Output::pipe});
+        // As head -n reads its lines, all there are, and leaves.
+        int lines = 0;
+        char text[1 << 16];
+        for (ssize_t count = 0; lines < c.lines && (count = read(outputReader, text, sizeof text)) > 0;)
+            lines += static_cast<int>(std::count(text, text + count, '\n'));
+        CloseOutput();
+        const Outcome outcome = Finish();
+        EXPECT_GE(lines, c.lines);
+        EXPECT_EQ(outcome.status, 1) << outcome.err;
+        EXPECT_FALSE(Contains(outcome.err, "cannot write")) << outcome.err;
+        fs::remove(directory / "state.bin");
+    }
+}
+
 TEST_F(Runner, StateFileKeepsTheIdentifiedDevicesForTheNextRun) {
     const Outcome id = Run({"--machine", kServer, "--state", "state.bin", "--xml", "id"});
     ASSERT_EQ(id.status, 0) << id.err;
@@ -168,6 +200,23 @@ TEST_F(Runner, AStateThatCannotBeSavedLeavesAFailureItsStatus) {
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_TRUE(Contains(run.err, "State file not written: file/state.bin: Not a directory")) << run.err;
     }
+}
+
+TEST_F(Runner, AFileSizeLimitFailsTheSaveAndKeepsTheStateFileThatWasThere) {
+    ASSERT_EQ(Run({"--machine", kServer, "--state", "state.bin", "id"}).status, 0);
+    const std::string saved = runner_process::ReadFile(directory / "state.bin");
+    // As ulimit -f 2 sets it: less than the state file. The tables go to a pipe, which no such
+    // limit holds.
+    constexpr rlim_t kLimit = 2048;
+    ASSERT_GT(saved.size(), kLimit);
+    Start start{"", std::nullopt, {}, false, runner_process::Output::pipe};
+    start.fileSizeLimit = kLimit;
+    const Outcome id = Run({"--machine", kServer, "--state", "state.bin", "id"}, start);
+    EXPECT_EQ(id.status, 2) << id.err;
+    EXPECT_TRUE(Contains(id.err, "state.bin: writing it failed: File too large")) << id.err;
+    EXPECT_EQ(runner_process::ReadFile(directory / "state.bin"), saved);
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+        EXPECT_NE(entry.path().extension(), ".new") << entry.path();
 }
 
 TEST_F(Runner, DebugShowsTheEventLogOnStandardError) {
