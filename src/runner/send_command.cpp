@@ -88,17 +88,6 @@ bool Refused(const XmlObject& result, const std::optional<PlannedTest>& test) {
     return test && ComponentRefusal(*test, result);
 }
 
-/// The reply, where it is an identification: it declares what the machine gives the tests that
-/// later lines run.
-void KeepIdentification(const std::string& reply, XmlObject& identification) {
-    try {
-        XmlObject element(reply);
-        if (element.GetTag() == xmldef::idResult) identification = std::move(element);
-    } catch (const KelError&) {
-        // No identification; Tally counts the reply.
-    }
-}
-
 void Tally(const XmlObject& element, const std::optional<PlannedTest>& test, Outcome& outcome) {
     if (element.GetTag().empty()) {
         for (const XmlObject& child : element.Children()) Tally(child, test, outcome);
@@ -113,9 +102,14 @@ void Tally(const XmlObject& element, const std::optional<PlannedTest>& test, Out
     }
 }
 
-void Tally(const std::string& reply, const std::optional<PlannedTest>& test, Outcome& outcome) {
+/// Counts the reply, and keeps it where it is an identification: that declares what the machine
+/// gives the tests that later lines run.
+void Take(const std::string& reply, const std::optional<PlannedTest>& test, Outcome& outcome,
+          XmlObject& identification) {
     try {
-        Tally(XmlObject(reply), test, outcome);
+        XmlObject element(reply);
+        Tally(element, test, outcome);
+        if (!test && element.GetTag() == xmldef::idResult) identification = std::move(element);
     } catch (const KelError&) {
         outcome.refused = true;
     }
@@ -157,8 +151,7 @@ int RunSendCommand(Session& session) {
             break;
         }
         PrintXml(reply);
-        if (!test) KeepIdentification(reply, identification);
-        Tally(reply, test, outcome);
+        Take(reply, test, outcome, identification);
         if (monitor.Interrupted()) break;
     }
     if (monitor.Interrupted()) return exit_status::kInterrupted;
