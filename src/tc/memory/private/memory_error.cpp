@@ -31,13 +31,16 @@ std::string ModuleText(const MemDevice& record) {
 // "ChannelB-DIMM0" are both DIMM 0): there the firmware's locator says which module is meant, and
 // where that is shared too ("DIMM 1" of two channels), its bank locator before it. Where the
 // firmware gives the same texts for several modules, repeating them would tell the operator
-// nothing: the text says how many modules it fits instead.
+// nothing: the text says how many modules it fits instead. An empty socket holds no word that
+// could fail, and shares no name with a module.
 std::string DistinctModuleText(const MemDevice& record, std::span<MemDevice* const> records) {
     const std::string text = ModuleText(record);
     bool nameShared = false, locatorShared = false;
     int alike = 1;
     for (const MemDevice* other : records) {
-        if (other == nullptr || other == &record || !other->IsModule() || ModuleText(*other) != text) continue;
+        if (other == nullptr || other == &record || !other->IsModule() || other->sizeK == 0 ||
+            ModuleText(*other) != text)
+            continue;
         nameShared = true;
         if (other->deviceLocator != record.deviceLocator) continue;
         locatorShared = true;
