@@ -117,6 +117,19 @@ TEST_F(BitErrorTestRun, ReadsEveryDimmWithValidSpdAndNamesEachOneInError) {
     EXPECT_EQ(outcome.output, "DIMMs read: 4, Error logs: 3");
 }
 
+// The naming rules can give two modules one board and DIMM: each comes with its name.
+TEST_F(BitErrorTestRun, NumbersThatAnotherModuleHasComeWithTheModulesName) {
+    machine.SetDriverDimm(0, 1, WithLog(SpdImage(kDdr2), kDdr2Place, 0x01, 0x00));
+    for (const char* name : {"DIMM 1A", "DIMM 1B"}) {
+        MemDevice& record = AddRecord(0, 1);
+        record.bankLocator = "Bank 0";
+        record.dimmName = name;
+        record.sizeK = 1024;
+    }
+    EXPECT_THAT(Run("BitErrorTest").errorDescription,
+                HasSubstr(", Board: 0, DIMM: 1 (Bank 0 - DIMM 1A); Board: 0, DIMM: 1 (Bank 0 - DIMM 1B), "));
+}
+
 class BitErrorTestOnTheServer : public dimm_bench::Bench {};
 
 // Its modules are there, but neither the driver nor an EEPROM hands over their SPD.

@@ -165,6 +165,21 @@ TYPED_TEST(SpdErrorCounts, SkipsASocketWhoseSpdIsNotValid) {
     }
 }
 
+// The naming rules can give two modules one board and DIMM: the card and DIMM then come with the
+// module's name.
+TYPED_TEST(SpdErrorCounts, NumbersThatAnotherModuleHasComeWithTheModulesName) {
+    this->ClearRecords();
+    this->Describe("health='1' ipmi='1'", "<eeprom board='1' dimm='2' data='" + kLoggedErrors +
+                                              "'/><resilientMemory><dimm board='1' dimm='2'/></resilientMemory>");
+    for (const char* name : {"DIMM 2A", "DIMM 2B"}) this->AddRecord(1, 2, name).bankLocator = "Bank 1";
+    auto* test = new TypeParam(&this->device);
+    this->device.AddTest(test);
+    const Outcome outcome = this->Run(*test);
+    EXPECT_EQ(outcome.state, "failed");
+    EXPECT_THAT(outcome.errorDescription, HasSubstr(". Card=01, DIMM=02 (Bank 1 - DIMM 2A), offset=B1"));
+    EXPECT_THAT(outcome.errorDescription, HasSubstr(". Card=01, DIMM=02 (Bank 1 - DIMM 2B), offset=B1"));
+}
+
 class SpdErrorCountVariants : public dimm_bench::Bench {
 protected:
     /// The device's test for PROC 1 DIMM 2 with that SPD, by ROM calls when rom is set, else

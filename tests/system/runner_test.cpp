@@ -206,6 +206,18 @@ TEST_F(Runner, HelpListsEachCommandWithAnExample) {
         EXPECT_TRUE(Contains(help.out, line)) << line << "\n" << help.out;
 }
 
+// The server's own firmware tables put its six modules on board 0 as DIMM 1, and the firmware's
+// report of a corrected error gives those numbers alone.
+TEST_F(Runner, AnErrorWhoseNumbersSeveralModulesHaveSaysHowManyItMayBe) {
+    fs::copy_file(QUENLAR_TEST_DATA "/server-six-dimms.bin", directory / "six-dimms.bin");
+    std::ofstream(directory / "six-dimms.xml") << "<machine><smbios dump='six-dimms.bin'/><ecc threshold='16'>"
+                                                  "<corrected board='0' dimm='1'/></ecc></machine>";
+    const Outcome run = Run({"--machine", "six-dimms.xml", "run", "eccTest"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(Contains(run.out, "  Device, Board: 0, DIMM: 1 (one of 6 modules with these numbers), Ran on CPU "))
+        << run.out;
+}
+
 /// The kernel's MemTotal in kilobytes.
 unsigned long long MemTotalKilobytes() {
     std::ifstream meminfo("/proc/meminfo");

@@ -13,6 +13,7 @@
 #include "memory/dimm_records.h"
 #include "memory/memory_utilities.h"
 #include "memory/memxml.h"
+#include "memory/module_names.h"
 #include "memory/spd/spd_info.h"
 #include "memory/spd/spd_layout.h"
 #include "memory/total_memory_device.h"
@@ -42,8 +43,9 @@ ErrorLog ReadErrorLog(const MemDevice& record, const unsigned char* image) {
 }
 
 std::string Location(const MemDevice& record) {
-    return strprintf("%s: %d, %s: %d", Translate("Board").c_str(), record.bankNumber, Translate("DIMM").c_str(),
-                     record.moduleNumber);
+    const std::string numbers = strprintf("%s: %d, %s: %d", Translate("Board").c_str(), record.bankNumber,
+                                          Translate("DIMM").c_str(), record.moduleNumber);
+    return NumberedModuleText(numbers, record, DimmRecords());
 }
 
 }  // namespace
