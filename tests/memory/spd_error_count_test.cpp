@@ -144,7 +144,7 @@ TYPED_TEST(SpdErrorCounts, SkipsASocketWhoseSpdIsNotValid) {
         const char* output;
     } cases[] = {
         {"beside a clean module", invalid + clean, "<dimm board='1' dimm='3'/>", "passed", "",
-         "Card=01, DIMM=02, SPD not read\n"},
+         "Card=01, DIMM=02, SPD not read\nCard=01, DIMM=03, SPD read\n"},
         {"alone", invalid, "", "failed", "No DIMM SPD could be read",
          "Card=01, DIMM=02, SPD not read\nCard=01, DIMM=03, SPD not read\n"},
     };
@@ -178,6 +178,8 @@ TYPED_TEST(SpdErrorCounts, NumbersThatAnotherModuleHasComeWithTheModulesName) {
     EXPECT_EQ(outcome.state, "failed");
     EXPECT_THAT(outcome.errorDescription, HasSubstr(". Card=01, DIMM=02 (Bank 1 - DIMM 2A), offset=B1"));
     EXPECT_THAT(outcome.errorDescription, HasSubstr(". Card=01, DIMM=02 (Bank 1 - DIMM 2B), offset=B1"));
+    EXPECT_EQ(outcome.output,
+              "Card=01, DIMM=02 (Bank 1 - DIMM 2A), SPD read\nCard=01, DIMM=02 (Bank 1 - DIMM 2B), SPD read\n");
 }
 
 class SpdErrorCountVariants : public dimm_bench::Bench {

@@ -99,13 +99,15 @@ bool SpdErrorCountTest::ProcessErrors() {
         mModule = &record;
         _RESMEM_DIMM_CONFIG configuration{};
         // A socket whose SPD cannot be read may be empty: it is not judged. One that the firmware
-        // gives a size holds a module, and the output says that it was not judged.
+        // gives a size holds a module, and the output says that it was not judged, as it says of
+        // each module that it judged that its SPD was read.
         if (!mpMemoryDevice->GetDimmSPDInfo(onBoard - 1, dimm, &configuration, &record) ||
             configuration.ulValidSPD == 0) {
             if (record.sizeK != 0) output << ModuleText() << Translate("SPD not read") << "\n";
             return;
         }
         ++judged;
+        output << ModuleText() << Translate("SPD read") << "\n";
         if (!ProcessDimm(configuration, singleBit, multiBit, detail)) failed = true;
     });
     if (failed) throw KelError(ErrorTitle(), detail, "");
