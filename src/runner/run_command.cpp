@@ -52,7 +52,6 @@ void PrintResult(const XmlObject& result, const std::string& name, size_t nameWi
     for (const std::string& note : earlierTries) PrintIndented(note);
     if (modules)
         for (const std::string& line : modules->notRead) PrintIndented(line);
-    for (const std::string& line : ReadSpdNotRead(result)) PrintIndented(line);
     for (const XmlObject& child : result.Children()) {
         if (child.GetTag() != xmldef::error) continue;
         PrintIndented(child.GetAttributeValue(xmldef::key, ""));

@@ -1,5 +1,6 @@
 #include "tested_amount.h"
 
+#include <algorithm>
 #include <regex>
 #include <string_view>
 
@@ -12,12 +13,30 @@ namespace {
 // The component writes "Tested N of M bytes", and after it, where it tested less, its reason in
 // parentheses.
 const std::regex kTested(R"(Tested ([0-9]+) of ([0-9]+) bytes(?: \(([^)]*)\))?)");
-// The DIMM temperature test's line for a module: "DIMM = PROC 1 DIMM 1, " and then its reading,
-// "actual temperature 31 - Bus:Address 00:30", or why it has none.
-constexpr const char* kModuleLine = "DIMM = ";
-constexpr const char* kReading = ", actual temperature ";
-// The SPD error-count tests' line for a module that they could not judge.
-constexpr std::string_view kSpdNotRead = ", SPD not read";
+// The tests that judge module by module give each module a line: what begins it, and what stands
+// in it where the module was judged. The DIMM temperature test's is "DIMM = PROC 1 DIMM 1, " and
+// then its reading, "actual temperature 31 - Bus:Address 00:30", or why it has none; the bit
+// error test's what the module's SPD error log says, or why it has none; the SPD error-count
+// tests' "Card=01, DIMM=02, SPD read" or "..., SPD not read".
+struct ModuleLine {
+    std::string_view start;
+    std::string_view judged;
+};
+constexpr ModuleLine kModuleLines[] = {
+    {"DIMM = ", ", actual temperature "},
+    {"DIMM = ", ", error log "},
+    {"Card=", ", SPD read"},
+};
+
+bool StartsAModuleLine(std::string_view line) {
+    return std::ranges::any_of(kModuleLines, [&](const ModuleLine& each) { return line.starts_with(each.start); });
+}
+
+bool WasJudged(std::string_view line) {
+    return std::ranges::any_of(kModuleLines, [&](const ModuleLine& each) {
+        return line.starts_with(each.start) && line.find(each.judged) != std::string_view::npos;
+    });
+}
 
 /// "1 byte", "2 bytes".
 std::string Counted(uint64_t count, const char* one, const char* many) {
@@ -94,9 +113,9 @@ std::optional<ModulesRead> ReadModulesRead(const XmlObject& result) {
     for (const XmlObject& child : result.Children()) {
         if (child.GetTag() != xmldef::output) continue;
         for (const std::string& line : TextLines(child.GetContent())) {
-            if (line.rfind(kModuleLine, 0) != 0) continue;
+            if (!StartsAModuleLine(line)) continue;
             ++modules.present;
-            if (line.find(kReading) != std::string::npos) {
+            if (WasJudged(line)) {
                 ++modules.read;
             } else {
                 modules.notRead.push_back(line);
@@ -105,16 +124,6 @@ std::optional<ModulesRead> ReadModulesRead(const XmlObject& result) {
     }
     if (modules.present == 0) return std::nullopt;
     return modules;
-}
-
-std::vector<std::string> ReadSpdNotRead(const XmlObject& result) {
-    std::vector<std::string> lines;
-    for (const XmlObject& child : result.Children()) {
-        if (child.GetTag() != xmldef::output) continue;
-        for (const std::string& line : TextLines(child.GetContent()))
-            if (line.ends_with(kSpdNotRead)) lines.push_back(line);
-    }
-    return lines;
 }
 
 std::string Describe(const ModulesRead& modules) {

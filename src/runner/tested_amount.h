@@ -1,7 +1,7 @@
 // How much of what it was asked to judge a test judged, as its result tells it: a pattern test's
 // "Tested N of M bytes" in its output when it passed, or in its error's description when it got
-// less than it planned; a DIMM temperature run's line for each module, with its reading or why
-// it has none.
+// less than it planned; the line for each module of a DIMM temperature, bit error or SPD
+// error-count run, with what was read of it or why nothing was.
 #pragma once
 
 #include <cstdint>
@@ -38,10 +38,6 @@ struct ModulesRead {
 
 /// None when the result's output has no module's line.
 std::optional<ModulesRead> ReadModulesRead(const XmlObject& result);
-
-/// The SPD error-count tests' lines for the modules that they could not judge, since their SPD
-/// could not be read: "Card=01, DIMM=02, SPD not read".
-std::vector<std::string> ReadSpdNotRead(const XmlObject& result);
 
 /// "4 modules read"; with fewer read than present, "1 of 4 modules read".
 std::string Describe(const ModulesRead& modules);

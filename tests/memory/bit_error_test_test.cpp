@@ -99,11 +99,11 @@ TEST_F(BitErrorTestRun, FailsWhenEitherStatusOfADimmsOwnLogRecordsAnError) {
 TEST_F(BitErrorTestRun, ReadsEveryDimmWithValidSpdAndNamesEachOneInError) {
     const Image failing = WithLog(SpdImage(kDdr3), kFullyBufferedPlace, 0x01, 0x00);
     const Image clean = WithLog(SpdImage(kDdr3), kFullyBufferedPlace, 0x00, 0x00);
-    AddRecord(0, 1);
-    AddRecord(1, 1);
-    AddRecord(1, 2);
-    AddRecord(2, 1);
-    AddRecord(2, 2);
+    for (const auto& [board, dimm] : {std::pair{0, 1}, {1, 1}, {1, 2}, {2, 1}, {2, 2}, {2, 3}}) {
+        MemDevice& record = AddRecord(board, dimm);
+        record.deviceLocator = "PROC " + std::to_string(board) + " DIMM " + std::to_string(dimm);
+        record.sizeK = board == 2 && dimm == 3 ? 0 : 1024;  // the last socket is empty
+    }
     machine.SetDriverDimm(0, 1, failing);
     machine.SetDriverDimm(1, 1, clean);
     machine.SetDriverDimm(1, 2, failing, false);  // not read, so not judged
@@ -112,9 +112,27 @@ TEST_F(BitErrorTestRun, ReadsEveryDimmWithValidSpdAndNamesEachOneInError) {
 
     const Outcome outcome = Run("BitErrorTest");
     EXPECT_EQ(outcome.errorTitle, kBitError);
-    EXPECT_THAT(outcome.errorDescription, HasSubstr("Board: 0, DIMM: 1; Board: 2, DIMM: 2"));
-    EXPECT_THAT(outcome.errorDescription, testing::Not(HasSubstr("Board: 1")));
-    EXPECT_EQ(outcome.output, "DIMMs read: 4, Error logs: 3");
+    EXPECT_THAT(outcome.errorDescription, HasSubstr(", Board: 0, DIMM: 1; Board: 2, DIMM: 2, "));
+    EXPECT_EQ(outcome.output,
+              "DIMM = PROC 0 DIMM 1, error log records an error\n"
+              "DIMM = PROC 1 DIMM 1, error log clear\n"
+              "DIMM = PROC 1 DIMM 2, SPD not read\n"
+              "DIMM = PROC 2 DIMM 1, no error log in its SPD\n"
+              "DIMM = PROC 2 DIMM 2, error log records an error\n"
+              "DIMMs read: 4, Error logs: 3");
+}
+
+// The naming rules can give two modules one board and DIMM: each comes with its name.
+TEST_F(BitErrorTestRun, NumbersThatAnotherModuleHasComeWithTheModulesName) {
+    machine.SetDriverDimm(0, 1, WithLog(SpdImage(kDdr2), kDdr2Place, 0x01, 0x00));
+    for (const char* name : {"DIMM 1A", "DIMM 1B"}) {
+        MemDevice& record = AddRecord(0, 1);
+        record.bankLocator = "Bank 0";
+        record.dimmName = name;
+        record.sizeK = 1024;
+    }
+    EXPECT_THAT(Run("BitErrorTest").errorDescription,
+                HasSubstr(", Board: 0, DIMM: 1 (Bank 0 - DIMM 1A); Board: 0, DIMM: 1 (Bank 0 - DIMM 1B), "));
 }
 
 class BitErrorTestOnTheServer : public dimm_bench::Bench {};
@@ -129,11 +147,13 @@ TEST_F(BitErrorTestOnTheServer, FailsWhenNoModuleCouldBeRead) {
     const Outcome outcome = Run(*test);
     EXPECT_EQ(outcome.state, "failed");
     EXPECT_EQ(outcome.errorTitle, "No DIMM SPD could be read");
-    EXPECT_EQ(outcome.output, "DIMMs read: 0, Error logs: 0");
+    EXPECT_EQ(outcome.output,
+              "DIMM = PROC 1 DIMM 1, SPD not read\nDIMM = PROC 1 DIMM 2, SPD not read\n"
+              "DIMM = PROC 2 DIMM 1, SPD not read\nDIMM = PROC 2 DIMM 2, SPD not read\nDIMMs read: 0, Error logs: 0");
 
     DescribeWhole(dimm_bench::ServerDescription());
     TotalMemoryDevice& whole = Identify();
-    EXPECT_EQ(Run(*whole.FindTest("BitErrorTest")).output, "DIMMs read: 4, Error logs: 4");
+    EXPECT_THAT(Run(*whole.FindTest("BitErrorTest")).output, testing::EndsWith("DIMMs read: 4, Error logs: 4"));
 }
 
 // Each module's status bytes are there, some of them recording errors, but no module keeps the
@@ -153,7 +173,8 @@ TEST_F(BitErrorTestOnTheServer, FailsWhenNoModuleKeepsAnErrorLog) {
     const Outcome outcome = Run(*Identify().FindTest("BitErrorTest"));
     EXPECT_EQ(outcome.state, "failed");
     EXPECT_EQ(outcome.errorTitle, kNoErrorLog);
-    EXPECT_EQ(outcome.output, "DIMMs read: 4, Error logs: 0");
+    EXPECT_THAT(outcome.output,
+                HasSubstr("DIMM = PROC 2 DIMM 2, no error log in its SPD\nDIMMs read: 4, Error logs: 0"));
 }
 
 TEST_F(BitErrorTestRun, IsACompleteTestThatHoldsItsDevice) {

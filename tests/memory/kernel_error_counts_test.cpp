@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/names.h"
+#include "host/smbios/smbios.h"
 #include "host/xml.h"
 #include "memory/memory_test_component.h"
 #include "memory/private/linux_user_space_allocator.h"
@@ -126,10 +127,9 @@ struct PlacementCase {
 class KernelErrorCounts : public testing::Test {
 protected:
     explicit KernelErrorCounts(const std::vector<Socket>& sockets = kTwoProcessors) : trees(EccModules(sockets)) {
-        auto owned = std::make_unique<memory_test::TreesMachine>(trees.Path());
-        machine = owned.get();
-        installed.emplace(std::move(owned));
+        Install();
     }
+    explicit KernelErrorCounts(const host::SmbiosTables& firmware) : trees(firmware) { Install(); }
     ~KernelErrorCounts() override { Uninitialize(nullptr); }
 
     void Count(const Counters& counters) const {
@@ -178,6 +178,13 @@ protected:
     memory_test::KernelTrees trees;
     memory_test::TreesMachine* machine = nullptr;
     std::optional<memory_test::InstalledMachine> installed;
+
+private:
+    void Install() {
+        auto owned = std::make_unique<memory_test::TreesMachine>(trees.Path());
+        machine = owned.get();
+        installed.emplace(std::move(owned));
+    }
 };
 
 TEST_F(KernelErrorCounts, ReadAndEccTestsAreOfferedOnlyWhereAnErrorCanBeSeen) {
@@ -409,6 +416,49 @@ TEST_F(OneProcessorErrorCounts, AModuleIsNamedFromACutLabelAndAnErrorOfNoneOnThe
          kUncorrectedEcc,
          "Board 1 - DIMM 99",
          "Board: 1, DIMM: 99"},
+    };
+    ExpectPlacements(cases);
+}
+
+// A server's own firmware tables: six modules, P1-DIMM1A to P2-DIMM1F, which the naming rules all
+// put on board 0 as DIMM 1, the bank locators telling their channels apart. The kernel's driver
+// for the firmware's tables labels each by its bank locator and locator, cut to 31 characters.
+const Labels kSixModuleLabels{
+    {"mc0/dimm0", "P0_Node0_Channel0_Dimm0 P1-DIMM"}, {"mc0/dimm1", "P0_Node0_Channel1_Dimm0 P1-DIMM"},
+    {"mc0/dimm2", "P0_Node0_Channel2_Dimm0 P1-DIMM"}, {"mc0/dimm3", "P1_Node1_Channel0_Dimm0 P2-DIMM"},
+    {"mc0/dimm4", "P1_Node1_Channel1_Dimm0 P2-DIMM"}, {"mc0/dimm5", "P1_Node1_Channel2_Dimm0 P2-DIMM"}};
+const EdacLayout kSixModuleController{NothingCounted({"mc0"}, kSixModuleLabels), kSixModuleLabels};
+
+class SixModuleServerErrorCounts : public KernelErrorCounts {
+protected:
+    SixModuleServerErrorCounts() : KernelErrorCounts(host::ReadSmbiosDump(QUENLAR_TEST_DATA "/server-six-dimms.bin")) {}
+};
+
+// The board and DIMM numbers fit every module: the module's name follows them, as a compare error
+// gives it.
+TEST_F(SixModuleServerErrorCounts, AModuleWhoseNumbersOthersShareIsNamedAfterThem) {
+    const std::vector<PlacementCase> cases = {
+        {"a corrected error of the second processor's first module",
+         &kSixModuleController,
+         {},
+         {{"mc0/ce_count", 1}, {"mc0/dimm3/dimm_ce_count", 1}},
+         kEcc,
+         "Board 0 - DIMM 1 (Bank 0 - DIMM 1D)",
+         "Board: 0, DIMM: 1 (Bank 0 - DIMM 1D)"},
+        {"an uncorrected error of the first module",
+         &kSixModuleController,
+         {},
+         {{"mc0/ue_count", 1}, {"mc0/dimm0/dimm_ue_count", 1}},
+         kUncorrectedEcc,
+         "Board 0 - DIMM 1 (Bank 0 - DIMM 1A)",
+         "Board: 0, DIMM: 1 (Bank 0 - DIMM 1A)"},
+        {"the controller's own count, which names no module",
+         &kSixModuleController,
+         {},
+         {{"mc0/ue_count", 2}},
+         kUncorrectedEcc,
+         "Board 0 - DIMM 99",
+         "Board: 0, DIMM: 99"},
     };
     ExpectPlacements(cases);
 }

@@ -374,6 +374,18 @@ TEST_F(MemBist, ReportsAMemoryErrorHoweverManyTheFirmwareFound) {
     }
 }
 
+// A server's own firmware tables, whose six modules the naming rules all number board 0, DIMM 1.
+TEST_F(MemBist, AnErrorWhoseNumbersSeveralModulesHaveSaysHowManyItMayBe) {
+    PlayDescription("<machine online='0'><smbios dump='" QUENLAR_TEST_DATA
+                    "/server-six-dimms.bin'/><variable name='VZTMTE' data='01'/><firmware selfTest='fails'>"
+                    "<error board='0' dimm='1'/></firmware></machine>");
+    ASSERT_EQ(Run().state, "passed");
+    Restart();
+    const Outcome result = Run();
+    EXPECT_EQ(result.title, "MEMBIST Error");
+    EXPECT_THAT(result.description, HasSubstr("DIMM:1, Board:0 (one of 6 modules with these numbers), Error Type:"));
+}
+
 TEST_F(MemBist, CountsTheErrorInTheFailingDimmsSpdLog) {
     const struct {
         const char* error;

@@ -37,6 +37,7 @@ protected:
         second.hasSecondRange = 1;
         second.startAddr1 = 4 * kGiB;
         second.endAddr1 = 8 * kGiB;
+        second.sizeK = 4 * kGiB;
     }
 
     MemDevice& Add(const std::string& bank, const std::string& dimm, uint64_t startK, uint64_t endK,
@@ -47,6 +48,7 @@ protected:
         record->deviceLocator = locator;
         record->startAddr0 = startK;
         record->endAddr0 = endK;
+        record->sizeK = endK - startK;
         table.push_back(record.get());
         return *record;
     }
@@ -117,6 +119,15 @@ TEST_F(CompareError, ModulesThatNothingTellsApartAreCountedNotRepeated) {
         const std::string expected = each.others ? std::string(each.holder) + " or " + each.others : each.holder;
         EXPECT_EQ(DimmsAt(0x200000000), expected);
     }
+}
+
+// An empty socket holds no word that could fail: a name that one module alone has is its own.
+TEST_F(CompareError, EmptySocketsShareNoNameWithAModule) {
+    for (int socket = 0; socket < 4; ++socket) {
+        const uint64_t endK = socket == 2 ? 9 * kGiB : 8 * kGiB;
+        Add("Bank 0", "DIMM 1A", 8 * kGiB, endK, "DIMM 1A");
+    }
+    EXPECT_EQ(DimmsAt(0x200000000), "Bank 0 - DIMM 1A");
 }
 
 TEST_F(CompareError, ALocatorThatAnotherModuleSharesComesWithTheFirmwaresBankLocator) {

@@ -144,7 +144,7 @@ TYPED_TEST(SpdErrorCounts, SkipsASocketWhoseSpdIsNotValid) {
         const char* output;
     } cases[] = {
         {"beside a clean module", invalid + clean, "<dimm board='1' dimm='3'/>", "passed", "",
-         "Card=01, DIMM=02, SPD not read\n"},
+         "Card=01, DIMM=02, SPD not read\nCard=01, DIMM=03, SPD read\n"},
         {"alone", invalid, "", "failed", "No DIMM SPD could be read",
          "Card=01, DIMM=02, SPD not read\nCard=01, DIMM=03, SPD not read\n"},
     };
@@ -163,6 +163,23 @@ TYPED_TEST(SpdErrorCounts, SkipsASocketWhoseSpdIsNotValid) {
         EXPECT_THAT(outcome.errorDescription, Not(HasSubstr("DIMM=02")));
         EXPECT_EQ(outcome.output, c.output);
     }
+}
+
+// The naming rules can give two modules one board and DIMM: the card and DIMM then come with the
+// module's name.
+TYPED_TEST(SpdErrorCounts, NumbersThatAnotherModuleHasComeWithTheModulesName) {
+    this->ClearRecords();
+    this->Describe("health='1' ipmi='1'", "<eeprom board='1' dimm='2' data='" + kLoggedErrors +
+                                              "'/><resilientMemory><dimm board='1' dimm='2'/></resilientMemory>");
+    for (const char* name : {"DIMM 2A", "DIMM 2B"}) this->AddRecord(1, 2, name).bankLocator = "Bank 1";
+    auto* test = new TypeParam(&this->device);
+    this->device.AddTest(test);
+    const Outcome outcome = this->Run(*test);
+    EXPECT_EQ(outcome.state, "failed");
+    EXPECT_THAT(outcome.errorDescription, HasSubstr(". Card=01, DIMM=02 (Bank 1 - DIMM 2A), offset=B1"));
+    EXPECT_THAT(outcome.errorDescription, HasSubstr(". Card=01, DIMM=02 (Bank 1 - DIMM 2B), offset=B1"));
+    EXPECT_EQ(outcome.output,
+              "Card=01, DIMM=02 (Bank 1 - DIMM 2A), SPD read\nCard=01, DIMM=02 (Bank 1 - DIMM 2B), SPD read\n");
 }
 
 class SpdErrorCountVariants : public dimm_bench::Bench {

@@ -276,6 +276,48 @@ TEST_F(Runner, HelpListsEachCommandWithAnExample) {
         EXPECT_TRUE(Contains(help.out, line)) << line << "\n" << help.out;
 }
 
+// The server with two of its four SPD images blank: one that the driver hands over, which keeps no
+// error log, and one that the board controller reads, which is no SPD at all.
+TEST_F(Runner, TheSpdTestsLinesSayHowManyModulesTheyReadAndNameEachOtherOne) {
+    fs::copy(QUENLAR_MACHINES_DIR, directory / "machines", fs::copy_options::recursive);
+    for (const char* blank : {"proc1-dimm2.spd", "proc2-dimm2.spd"})
+        std::ofstream(directory / "machines/spd" / blank, std::ios::binary) << std::string(256, '\0');
+    const std::string server = (directory / "machines/server.xml").string();
+    const struct {
+        const char* test;
+        const char* read;
+        std::vector<std::string> below;
+    } cases[] = {
+        {"BitErrorTest",
+         "2 of 4 modules read",
+         {"  DIMM = PROC 1 DIMM 2, no error log in its SPD", "  DIMM = PROC 2 DIMM 2, SPD not read"}},
+        {"SetdimmspdinfoTest", "3 of 4 modules read", {"  Card=02, DIMM=02, SPD not read"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.test);
+        const Outcome run = Run({"--machine", server, "run", c.test});
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> lines = Lines(run.out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(lines.front().starts_with(std::string(c.test) + "  passed  ")) << lines.front();
+        EXPECT_TRUE(lines.front().ends_with(std::string("  ") + c.read)) << lines.front();
+        lines.erase(lines.begin());
+        EXPECT_EQ(lines, c.below);
+    }
+}
+
+// The server's own firmware tables put its six modules on board 0 as DIMM 1, and the firmware's
+// report of a corrected error gives those numbers alone.
+TEST_F(Runner, AnErrorWhoseNumbersSeveralModulesHaveSaysHowManyItMayBe) {
+    fs::copy_file(QUENLAR_TEST_DATA "/server-six-dimms.bin", directory / "six-dimms.bin");
+    std::ofstream(directory / "six-dimms.xml") << "<machine><smbios dump='six-dimms.bin'/><ecc threshold='16'>"
+                                                  "<corrected board='0' dimm='1'/></ecc></machine>";
+    const Outcome run = Run({"--machine", "six-dimms.xml", "run", "eccTest"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(Contains(run.out, "  Device, Board: 0, DIMM: 1 (one of 6 modules with these numbers), Ran on CPU "))
+        << run.out;
+}
+
 /// The kernel's MemTotal in kilobytes.
 unsigned long long MemTotalKilobytes() {
     std::ifstream meminfo("/proc/meminfo");

@@ -13,6 +13,7 @@
 #include "memory/dimm_records.h"
 #include "memory/memory_utilities.h"
 #include "memory/memxml.h"
+#include "memory/module_names.h"
 #include "memory/spd/spd_info.h"
 #include "memory/spd/spd_layout.h"
 #include "memory/total_memory_device.h"
@@ -41,9 +42,28 @@ ErrorLog ReadErrorLog(const MemDevice& record, const unsigned char* image) {
     return error ? ErrorLog::recordsError : ErrorLog::clean;
 }
 
+// Each module's line in the output: "DIMM = PROC 1 DIMM 1, " and what its SPD said, as the DIMM
+// temperature test words its modules.
+std::string ModuleLine(const MemDevice& record, const char* said) {
+    return Translate("DIMM") + " = " + record.deviceLocator + ", " + Translate(said) + "\n";
+}
+
+const char* Said(ErrorLog log) {
+    switch (log) {
+        case ErrorLog::absent:
+            return "no error log in its SPD";
+        case ErrorLog::clean:
+            return "error log clear";
+        case ErrorLog::recordsError:
+            return "error log records an error";
+    }
+    return "";
+}
+
 std::string Location(const MemDevice& record) {
-    return strprintf("%s: %d, %s: %d", Translate("Board").c_str(), record.bankNumber, Translate("DIMM").c_str(),
-                     record.moduleNumber);
+    const std::string numbers = strprintf("%s: %d, %s: %d", Translate("Board").c_str(), record.bankNumber,
+                                          Translate("DIMM").c_str(), record.moduleNumber);
+    return NumberedModuleText(numbers, record, DimmRecords());
 }
 
 }  // namespace
@@ -57,7 +77,8 @@ void BitErrorTest::SetParameters() {
     complete = singleThread = true;
 }
 
-// Every DIMM is read, so that the failure names each one whose log records an error.
+// Every DIMM is read, so that the failure names each one whose log records an error, and the
+// output gives each module a line: one whose log could not be read was not judged.
 bool BitErrorTest::DoRun(const XmlObject&) {
     auto* memory = dynamic_cast<TotalMemoryDevice*>(GetDevice());
     if (memory == nullptr) throw KelError("Internal Error, Device not created", "", "");
@@ -68,10 +89,16 @@ bool BitErrorTest::DoRun(const XmlObject&) {
         if (record == nullptr) continue;
         _RESMEM_DIMM_CONFIG dimm{};
         // Boards count from the system board's 0, the SPD readers' cards from its -1.
-        if (!memory->GetDimmSPDInfo(record->bankNumber - 1, record->moduleNumber, &dimm, record)) continue;
-        if (dimm.ulPresent != kModulePresent || dimm.ulValidSPD == 0) continue;
+        if (!memory->GetDimmSPDInfo(record->bankNumber - 1, record->moduleNumber, &dimm, record) ||
+            dimm.ulPresent != kModulePresent || dimm.ulValidSPD == 0) {
+            // A socket whose SPD cannot be read may be empty; one that the firmware gives a size
+            // holds a module.
+            if (record->sizeK != 0) output << ModuleLine(*record, "SPD not read");
+            continue;
+        }
         ++read;
         const ErrorLog log = ReadErrorLog(*record, dimm.spd);
+        output << ModuleLine(*record, Said(log));
         if (log == ErrorLog::absent) continue;
         ++logs;
         if (log == ErrorLog::clean) continue;

@@ -76,7 +76,7 @@ bool EccTest::DoRun(const XmlObject&) {
     std::optional<LoggedMemoryError> failing = counts ? counts->FirstError(DimmRecords()) : std::nullopt;
     if (!failing) failing = ControllerReport(*component, *memory);
     if (failing) {
-        const std::string place = failing->Place(": ", ", ");
+        const std::string place = failing->Place(": ", ", ", DimmRecords());
         dbgprintf("quenl line %d, ECC error, %s\n", __LINE__, place.c_str());
         // A report read is gone from the controller: a second try would find it clean.
         throw HardwareFault(KelError(failing->Title(), place, ""));

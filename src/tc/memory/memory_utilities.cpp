@@ -93,13 +93,6 @@ bool IsKnownType(ParmType type) {
 // The low bits of a status byte that, all set, say that it records no error.
 constexpr uint8_t kNoErrorBits = 0x07;
 
-/// Nothing where the byte could not be read.
-std::optional<uint8_t> ReadSpdByte(int board, int dimm, int offset) {
-    _SPDTLQVALUE request{0, static_cast<uint8_t>(offset), static_cast<uint8_t>(dimm), static_cast<uint8_t>(board)};
-    if (dvmReadSingleSPDValue(&request) == 0) return std::nullopt;
-    return request.value;
-}
-
 bool HasLog(int board, int dimm, const spd::ErrorLogLayout& log) {
     for (std::size_t i = 0; i < std::size(spd::kLogSignature); ++i)
         if (ReadSpdByte(board, dimm, log.signature + static_cast<int>(i)) != spd::kLogSignature[i]) return false;
@@ -233,6 +226,12 @@ std::string CreateParmValueK(unsigned long kilobytes) {
     const auto suffix = std::ranges::find_if(
         kSizeSuffixes, [&](const SizeSuffix& each) { return kilobytes % PowerOf1024(each.power - 1) == 0; });
     return strprintf("%lu%c", kilobytes / PowerOf1024(suffix->power - 1), suffix->letter);
+}
+
+std::optional<uint8_t> ReadSpdByte(int board, int dimm, int offset) {
+    _SPDTLQVALUE request{0, static_cast<uint8_t>(offset), static_cast<uint8_t>(dimm), static_cast<uint8_t>(board)};
+    if (dvmReadSingleSPDValue(&request) == 0) return std::nullopt;
+    return request.value;
 }
 
 bool ErrorMatchesSpdInfo(int board, int dimm) {

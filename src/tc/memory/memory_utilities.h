@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/xml.h"
@@ -18,6 +19,9 @@ int ParseParmValueK(const char* text, unsigned long long* kilobytes);
 /// The shortest size text of a number of kilobytes: 4G, 1536M, 12K, 0.
 std::string CreateParmValueK(unsigned long kilobytes);
 
+/// The byte at the offset of the DIMM's SPD, as the ROM calls read it; nothing where it could not
+/// be read.
+std::optional<uint8_t> ReadSpdByte(int board, int dimm, int offset);
 /// False only when the DIMM's SPD error log exists and records no error.
 bool ErrorMatchesSpdInfo(int board, int dimm);
 /// True when a status byte of an SPD error log records an error: it is neither clear nor has its

@@ -24,8 +24,14 @@ KernelTrees::KernelTrees(const std::optional<MemoryTables>& firmware) {
     for (const char* subject : {"cpu", "memory"})
         std::filesystem::create_directory_symlink(std::filesystem::path("/sys/devices/system") / subject,
                                                   mDirectory / "sys/devices/system" / subject);
-    if (!firmware) return;
-    const host::SmbiosTables tables = firmware->Tables();
+    if (firmware) WriteFirmwareTables(firmware->Tables());
+}
+
+KernelTrees::KernelTrees(const host::SmbiosTables& firmware) : KernelTrees(std::nullopt) {
+    WriteFirmwareTables(firmware);
+}
+
+void KernelTrees::WriteFirmwareTables(const host::SmbiosTables& tables) const {
     std::filesystem::create_directories(mDirectory / "sys/firmware/dmi/tables");
     WriteBytes(mDirectory / "sys/firmware/dmi/tables/smbios_entry_point", tables.entryPoint);
     WriteBytes(mDirectory / "sys/firmware/dmi/tables/DMI", tables.table);

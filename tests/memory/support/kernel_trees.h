@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/machine/linux/linux_machine.h"
+#include "host/smbios/smbios.h"
 #include "memory/support/memory_machine.h"
 
 namespace memory_test {
@@ -18,6 +19,8 @@ namespace memory_test {
 class KernelTrees {
 public:
     explicit KernelTrees(const std::optional<MemoryTables>& firmware);
+    /// Firmware tables as they stand, such as a real machine's.
+    explicit KernelTrees(const host::SmbiosTables& firmware);
 
     /// The root for a LinuxMachine.
     std::string Path() const { return (mDirectory / "").string(); }
@@ -31,6 +34,8 @@ public:
     void RemoveEdac() const;
 
 private:
+    void WriteFirmwareTables(const host::SmbiosTables& tables) const;
+
     // Its links go when it does: the working directory is removed without following them.
     WorkingDirectory mDirectory;
 };

@@ -11,6 +11,8 @@
 #include "host/text.h"
 #include "memory/dimm/mem_bist_firmware.h"
 #include "memory/dimm/mem_bist_test.h"
+#include "memory/dimm_records.h"
+#include "memory/module_names.h"
 #include "memory/spd/spd_layout.h"
 
 namespace {
@@ -78,6 +80,14 @@ struct DetailItem {
 
 constexpr uint16_t kAlways = 0;
 
+// The firmware numbers the failing module's board and DIMM as the SPD's ROM calls do; where the
+// naming rules give those numbers to several modules, the text says how many the record may be.
+Detail BoardText(const ErrorRecord& record) {
+    const std::string board = strprintf("%X", unsigned{record.board});
+    if ((record.validBits & kDimmValid) == 0) return board;
+    return NumberedModuleText(board, record.board, record.dimm, DimmRecords());
+}
+
 std::string Quad(uint64_t value) {
     return strprintf("0x%016llX", static_cast<unsigned long long>(value));
 }
@@ -86,7 +96,7 @@ std::string Quad(uint64_t value) {
 const DetailItem kDetailItems[] = {
     {kAlways, "Seed", [](const ErrorRecord& r) -> Detail { return strprintf("0x%08X", uint32_t{r.seed}); }},
     {kDimmValid, "DIMM", [](const ErrorRecord& r) -> Detail { return strprintf("%d", r.dimm); }},
-    {kBoardValid, "Board", [](const ErrorRecord& r) -> Detail { return strprintf("%X", unsigned{r.board}); }},
+    {kBoardValid, "Board", &BoardText},
     {kErrorTypeValid, "Error Type", &ErrorTypeText},
     {kDqValid, "DQ", [](const ErrorRecord& r) -> Detail { return strprintf("%X", unsigned{r.dq}); }},
     {kAddressValid, "Address", [](const ErrorRecord& r) -> Detail { return Quad(r.address); }},

@@ -1,5 +1,6 @@
 #include "memory/dimm/set_dimm_spd_info_test.h"
 
+#include "memory/memory_utilities.h"
 #include "memory/total_memory_device.h"
 
 ClassRegistrar<SetDimmSPDInfoTest> SetDimmSPDInfoTestClassRegistrar;
@@ -20,7 +21,5 @@ bool SetDimmSPDInfoTest::WriteLogByte() {
 }
 
 std::optional<uint8_t> SetDimmSPDInfoTest::ReadLogByte() {
-    _SPDTLQVALUE request{0, offset, dimm, board};
-    if (dvmReadSingleSPDValue(&request) == 0) return std::nullopt;
-    return request.value;
+    return ReadSpdByte(board, dimm, offset);
 }

@@ -8,8 +8,10 @@
 #include "host/text.h"
 #include "host/timing.h"
 #include "memory/dimm/dimm_walk.h"
+#include "memory/dimm_records.h"
 #include "memory/memory_test_component.h"
 #include "memory/memxml.h"
+#include "memory/module_names.h"
 #include "memory/total_memory_device.h"
 
 namespace {
@@ -94,15 +96,18 @@ bool SpdErrorCountTest::ProcessErrors() {
         if (++visited <= kDimmsWithProgress) SetProgress(kProgressPerDimm * visited, 100);
         board = static_cast<uint8_t>(onBoard);
         dimm = static_cast<uint8_t>(record.moduleNumber);
+        mModule = &record;
         _RESMEM_DIMM_CONFIG configuration{};
         // A socket whose SPD cannot be read may be empty: it is not judged. One that the firmware
-        // gives a size holds a module, and the output says that it was not judged.
+        // gives a size holds a module, and the output says that it was not judged, as it says of
+        // each module that it judged that its SPD was read.
         if (!mpMemoryDevice->GetDimmSPDInfo(onBoard - 1, dimm, &configuration, &record) ||
             configuration.ulValidSPD == 0) {
             if (record.sizeK != 0) output << ModuleText() << Translate("SPD not read") << "\n";
             return;
         }
         ++judged;
+        output << ModuleText() << Translate("SPD read") << "\n";
         if (!ProcessDimm(configuration, singleBit, multiBit, detail)) failed = true;
     });
     if (failed) throw KelError(ErrorTitle(), detail, "");
@@ -189,7 +194,9 @@ void SpdErrorCountTest::TraceMiscompare(uint8_t) const {
 }
 
 std::string SpdErrorCountTest::ModuleText() const {
-    return Translate("Card") + "=" + strprintf("%02d, ", board) + Translate("DIMM") + "=" + strprintf("%02d, ", dimm);
+    const std::string numbers =
+        Translate("Card") + "=" + strprintf("%02d, ", board) + Translate("DIMM") + "=" + strprintf("%02d", dimm);
+    return (mModule != nullptr ? NumberedModuleText(numbers, *mModule, DimmRecords()) : numbers) + ", ";
 }
 
 void SpdErrorCountTest::AddMismatch(std::string& detail, int shown) const {

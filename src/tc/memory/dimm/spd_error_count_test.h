@@ -14,6 +14,7 @@
 #include "memory/coded_test.h"
 #include "memory/spd/spd_layout.h"
 
+class MemDevice;
 class MemoryTestComponent;
 class TotalMemoryDevice;
 
@@ -77,7 +78,8 @@ protected:
 private:
     /// Visits the chosen bytes of one DIMM; false when any of them failed.
     bool ProcessDimm(const _RESMEM_DIMM_CONFIG& record, bool singleBit, bool multiBit, std::string& detail);
-    /// "Card=01, DIMM=02, ": the module in hand.
+    /// "Card=01, DIMM=02, ": the module in hand, with its name after the numbers where another
+    /// module has them too.
     std::string ModuleText() const;
     /// Adds the byte in hand, which read back other than 0, to the detail, showing the value.
     void AddMismatch(std::string& detail, int shown) const;
@@ -87,6 +89,8 @@ private:
     /// not be done.
     std::string ErrorTitle() const;
 
+    // The record of the module in hand, set for each module of the walk.
+    const MemDevice* mModule = nullptr;
     // The module in hand's bytes that could not be written, and those that could not be read.
     std::vector<uint8_t> mUnwritten, mUnread;
     // What failed in the run so far.

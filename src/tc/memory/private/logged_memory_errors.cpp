@@ -8,16 +8,22 @@
 #include "host/text.h"
 #include "memory/mem_device.h"
 #include "memory/memory_utilities.h"
+#include "memory/module_names.h"
 #include "memory/private/mem_ecc.h"
 
 std::string LoggedMemoryError::Title() const {
     return uncorrected ? Translate("Uncorrectable ECC error") : "Error correction code";
 }
 
-std::string LoggedMemoryError::Place(std::string_view separator, std::string_view between) const {
+std::string LoggedMemoryError::Place(std::string_view separator, std::string_view between,
+                                     std::span<MemDevice* const> records) const {
     std::string place;
     if (board) place = Translate("Board") + std::string(separator) + std::to_string(*board) + std::string(between);
-    return place + Translate("DIMM") + std::string(separator) + std::to_string(dimm);
+    place += Translate("DIMM") + std::string(separator) + std::to_string(dimm);
+    if (module != nullptr) return NumberedModuleText(place, *module, records);
+    // The unknown DIMM names no module that another could share it with.
+    if (!board || dimm == MemEcc::kUnknownDimm) return place;
+    return NumberedModuleText(place, *board, dimm, records);
 }
 
 std::optional<MemoryErrorCounts> MemoryErrorCounts::Read() {
@@ -51,14 +57,6 @@ uint64_t OwnCorrected(const std::vector<MemoryErrorCount>& counts, const MemoryE
 }
 
 using Modules = std::vector<const MemDevice*>;
-
-// The records of modules that hold memory: no error is made in an empty socket.
-Modules PopulatedModules(std::span<MemDevice* const> records) {
-    Modules modules;
-    for (const MemDevice* record : records)
-        if (record != nullptr && record->IsModule() && record->sizeK > 0) modules.push_back(record);
-    return modules;
-}
 
 // Counters that take their labels from the firmware's tables label a module by its bank locator
 // and its locator, a space between them where both are given, and keep only the first characters.
@@ -105,15 +103,18 @@ MemoryErrorCounts MemoryErrorCounts::Since(const MemoryErrorCounts& earlier) con
 // exactly one; else the count is of one of those it fits, or of any module where it fits none. A
 // controller's own count is of its modules', where each fits a record. Of these, the board is
 // told only where they all share it.
-LoggedMemoryError MemoryErrorCounts::Placed(const MemoryErrorCount& count, std::span<MemDevice* const> records,
-                                            bool uncorrected) const {
+LoggedMemoryError MemoryErrorCounts::ErrorOf(const MemoryErrorCount& count, std::span<MemDevice* const> records,
+                                             bool uncorrected) const {
     if (!count.counterNumbering) return {count.board, count.dimm, uncorrected};
-    const Modules populated = PopulatedModules(records);
+    // No error is made in an empty socket.
+    const Modules populated = PresentModules(records);
     Modules candidates;
     if (!IsWhole(count)) {
         candidates = Labelled(populated, count.label);
-        if (candidates.size() == 1)
-            return {candidates.front()->bankNumber, candidates.front()->moduleNumber, uncorrected};
+        if (candidates.size() == 1) {
+            const MemDevice* module = candidates.front();
+            return {module->bankNumber, module->moduleNumber, uncorrected, module};
+        }
     } else {
         for (const MemoryErrorCount& module : mCounts) {
             if (!BelongsTo(module, count)) continue;
@@ -132,10 +133,10 @@ LoggedMemoryError MemoryErrorCounts::Placed(const MemoryErrorCount& count, std::
 // that counted one is weighed in its turn. An uncorrected error is never set aside.
 std::optional<LoggedMemoryError> MemoryErrorCounts::FirstError(std::span<MemDevice* const> records) const {
     for (const MemoryErrorCount& count : mCounts)
-        if (count.uncorrected > 0) return Placed(count, records, true);
+        if (count.uncorrected > 0) return ErrorOf(count, records, true);
     for (const MemoryErrorCount& count : mCounts) {
         if (OwnCorrected(mCounts, count) == 0) continue;
-        LoggedMemoryError error = Placed(count, records, false);
+        LoggedMemoryError error = ErrorOf(count, records, false);
         // Where the board cannot be told, neither can the log that might contradict the count.
         if (!error.board || ErrorMatchesSpdInfo(*error.board, error.dimm)) return error;
     }

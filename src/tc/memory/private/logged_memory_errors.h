@@ -22,12 +22,14 @@ struct LoggedMemoryError {
     std::optional<int> board;  // nothing where it cannot be told
     int dimm;                  // MemEcc::kUnknownDimm where it cannot be told
     bool uncorrected;
+    const MemDevice* module = nullptr;  // the record of the module, where one is known
 
     /// The title of the test error that reports it.
     std::string Title() const;
     /// "Board", the separator and the board, then `between`, then "DIMM", the separator and the
-    /// DIMM; "DIMM" alone where the board cannot be told.
-    std::string Place(std::string_view separator, std::string_view between) const;
+    /// DIMM; "DIMM" alone where the board cannot be told. Where other modules among the records
+    /// have the same numbers, the module's name follows, or how many modules the numbers fit.
+    std::string Place(std::string_view separator, std::string_view between, std::span<MemDevice* const> records) const;
 };
 
 /// One reading of the firmware's or the kernel's memory error counts.
@@ -47,8 +49,9 @@ public:
 private:
     explicit MemoryErrorCounts(std::vector<MemoryErrorCount> counts) : mCounts(std::move(counts)) {}
 
-    LoggedMemoryError Placed(const MemoryErrorCount& count, std::span<MemDevice* const> records,
-                             bool uncorrected) const;
+    /// The error that the count holds, with its board and module found among the records.
+    LoggedMemoryError ErrorOf(const MemoryErrorCount& count, std::span<MemDevice* const> records,
+                              bool uncorrected) const;
 
     std::vector<MemoryErrorCount> mCounts;
 };

@@ -16,43 +16,13 @@
 #include "host/hardware.h"
 #include "host/text.h"
 #include "memory/mem_device.h"
+#include "memory/module_names.h"
 
 namespace {
 
 char kDetailsLogName[] = "quenlar-details.log";
 
 constexpr char kSeparator[] = "-------------------------------\n";
-
-std::string ModuleText(const MemDevice& record) {
-    return record.bankLocator + " - " + record.dimmName;
-}
-
-// The naming rules give one name to sockets that the firmware tells apart ("ChannelA-DIMM0" and
-// "ChannelB-DIMM0" are both DIMM 0): there the firmware's locator says which module is meant, and
-// where that is shared too ("DIMM 1" of two channels), its bank locator before it. Where the
-// firmware gives the same texts for several modules, repeating them would tell the operator
-// nothing: the text says how many modules it fits instead.
-std::string DistinctModuleText(const MemDevice& record, std::span<MemDevice* const> records) {
-    const std::string text = ModuleText(record);
-    bool nameShared = false, locatorShared = false;
-    int alike = 1;
-    for (const MemDevice* other : records) {
-        if (other == nullptr || other == &record || !other->IsModule() || ModuleText(*other) != text) continue;
-        nameShared = true;
-        if (other->deviceLocator != record.deviceLocator) continue;
-        locatorShared = true;
-        if (other->firmwareBankLocator == record.firmwareBankLocator) ++alike;
-    }
-    if (!nameShared) return text;
-    std::string locator = record.deviceLocator;
-    if (locatorShared && !record.firmwareBankLocator.empty())
-        locator = locator.empty() ? record.firmwareBankLocator : record.firmwareBankLocator + " " + locator;
-    if (alike == 1) return locator.empty() ? text : text + " (" + locator + ")";
-    std::string said = locator.empty() || locator == record.dimmName ? "" : locator + ", ";
-    said += strprintf("%s %d %s", Translate("one of").c_str(), alike,
-                      Translate("modules that the firmware does not tell apart").c_str());
-    return text + " (" + said + ")";
-}
 
 // Without a module to name the text says why, rather than leave the operator a blank to guess at:
 // an address that the kernel hides is no address that the firmware could map, and a simulated
@@ -109,7 +79,7 @@ std::string MemoryError::GetFailingDimmString(MemDevice** devices, int count) co
                   static_cast<uint32_t>(record->startAddr0 * kBytesPerKilobyte),
                   static_cast<uint32_t>(record->endAddr0 * kBytesPerKilobyte));
         if (!record->IsModule() || !record->Holds(physicalAddress)) continue;
-        std::string module = DistinctModuleText(*record, records);
+        std::string module = ModuleText(*record, records);
         if (std::ranges::find(named, module) != named.end()) continue;
         if (!dimms.empty()) dimms += " " + Translate("or") + " ";
         dimms += module;

@@ -209,7 +209,7 @@ void MemoryTestFramework::CheckForErrors() {
     std::optional<LoggedMemoryError> failing;
     if (countsCompared) failing = counts->Since(*mCountsAtStart).FirstError(DimmRecords());
     if (!failing && mpMemEcc != nullptr) failing = ControllerError(*mpMemEcc);
-    if (failing) throw HardwareFault(KelError(failing->Title(), failing->Place(" ", " - "), ""));
+    if (failing) throw HardwareFault(KelError(failing->Title(), failing->Place(" ", " - ", DimmRecords()), ""));
     if (!mpAlgorithm->ComparesData() && !countsCompared && !MemEcc::KnowsController()) throw NoErrorSourceRead();
 }
 
