@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,8 +18,10 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <string_view>
 
 #include "framework/diagnosis.h"
+#include "framework/scope_exit.h"
 #include "framework/support/minimal_component.h"
 #include "framework/support/minimal_device.h"
 #include "framework/support/minimal_test.h"
@@ -208,6 +211,7 @@ pid_t EndedProcess() {
 // and nothing that a save still running may be writing: a temporary whose process has ended or
 // that has not been written to for a good while, and that no process holds locked.
 TEST_F(StateFile, ASaveRemovesWhatAnInterruptedSaveOfTheSameFileLeft) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
     StartAndRun();
     Save();
     Load();
@@ -215,7 +219,7 @@ TEST_F(StateFile, ASaveRemovesWhatAnInterruptedSaveOfTheSameFileLeft) {
     const std::string whole = Bytes();
     const std::string ended = std::to_string(EndedProcess());
     const std::string running = std::to_string(getpid());
-    enum Kind { unlocked, locked, old, link };
+    enum Kind { unlocked, locked, old, link, anotherUsers };
     const struct {
         std::string name;
         std::string bytes;
@@ -229,6 +233,8 @@ TEST_F(StateFile, ASaveRemovesWhatAnInterruptedSaveOfTheSameFileLeft) {
         // Its process may be about to lock it; or it is another's that the process number hides.
         {"state.bin." + running + ".1.new", whole, unlocked, true},
         {"state.bin." + ended + ".3.new", whole, locked, true},
+        // Its name fits, but it is another user's, whatever became of the process.
+        {"state.bin." + ended + ".5.new", whole, anotherUsers, true},
         // Not a temporary that a save of this file makes.
         {"state.bin." + ended + ".4.new", "", link, true},
         {"other.bin." + ended + ".0.new", whole, unlocked, true},
@@ -245,6 +251,9 @@ TEST_F(StateFile, ASaveRemovesWhatAnInterruptedSaveOfTheSameFileLeft) {
         }
         std::ofstream(file, std::ios::binary) << leftover.bytes;
         if (leftover.kind == old) fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+        if (leftover.kind == anotherUsers) {
+            ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+        }
         if (leftover.kind == locked) {
             locks.push_back(open(file.c_str(), O_RDONLY | O_CLOEXEC));
             ASSERT_EQ(flock(locks.back(), LOCK_EX), 0);
@@ -423,6 +432,172 @@ TEST_F(StateFile, ASaveFollowsNoLinkThatAnotherUserPutInASharedFolder) {
         Load();
         ASSERT_TRUE(IsInitialized());
         EXPECT_NE(RestoredTest(), nullptr);
+    }
+}
+
+constexpr uid_t kAnotherUser = 65534;
+
+// Runs the action in a process of another user; true when it succeeded.
+bool AsAnotherUser(const std::function<bool()>& action) {
+    const pid_t child = fork();
+    if (child == 0) _exit(setgid(kAnotherUser) == 0 && setuid(kAnotherUser) == 0 && action() ? 0 : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Starts a process of another user that does its work until it is stopped.
+pid_t StartAsAnotherUser(const std::function<void()>& work) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(kAnotherUser) != 0 || setuid(kAnotherUser) != 0) _exit(1);
+        work();
+        _exit(0);
+    }
+    return child;
+}
+
+// Once only: the number may be another process's after.
+void Stop(pid_t& process) {
+    if (process <= 0) return;
+    kill(process, SIGKILL);
+    waitpid(process, nullptr, 0);
+    process = -1;
+}
+
+// What a pipe holds once every writer has closed it.
+std::string Drained(int reader) {
+    std::string bytes;
+    char piece[4096];
+    for (ssize_t length; (length = read(reader, piece, sizeof piece)) > 0;)
+        bytes.append(piece, static_cast<std::size_t>(length));
+    return bytes;
+}
+
+// The state file in a folder that everyone may write to and only an entry's owner may clear, as
+// /tmp; another user may put there what they like.
+class SharedFolder : public StateFile {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "only root can start another user's process";
+        fs::permissions(directory, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        fs::create_directory(shared);
+        ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+        path = (shared / "state.bin").string();
+    }
+
+    const fs::path shared = directory / "shared";
+};
+
+// Another user makes and removes a link at the name of a state file that is not there yet, over
+// and over, to have root's first save replace a file of their choosing: no save does, not even
+// one during which the link appears.
+TEST_F(SharedFolder, AFirstSaveIsNeverSteeredByALinkThatAnotherUserMakesAtItsName) {
+    const fs::path victim = directory / "victim";
+    const auto victimKept = [&] {
+        std::ifstream kept(victim);
+        return std::string(std::istreambuf_iterator<char>(kept), {}) == "kept";
+    };
+    std::ofstream(victim) << "kept";
+    pid_t planter = StartAsAnotherUser([&] {
+        for (;;) {
+            if (symlink(victim.c_str(), path.c_str()) == 0) unlink(path.c_str());
+        }
+    });
+    const ScopeExit stopPlanter{[&] { Stop(planter); }};
+    int replaced = 0;
+    for (int save = 0; save < 300; ++save) {
+        fs::remove(path);
+        Initialize("<initialize/>");
+        Save();
+        if (!victimKept()) {
+            ++replaced;
+            std::ofstream(victim) << "kept";
+        }
+    }
+    EXPECT_EQ(replaced, 0) << "saves of 300 that replaced the victim";
+}
+
+// Another user watches the folder and opens each new file of a save as it appears, to read the
+// state and to hold the save up with a lock. The new file is its owner's alone until it is whole,
+// so they open none, and every save ends; the state file then has a new file's mode.
+TEST_F(SharedFolder, NoOtherUserOpensTheNewFileOfASaveAndSoNoneHoldsItUp) {
+    int ready[2], opened[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(opened), 0);
+    pid_t watcher = StartAsAnotherUser([&] {
+        const int watch = inotify_init1(IN_CLOEXEC);
+        if (watch < 0 || inotify_add_watch(watch, shared.c_str(), IN_CREATE) < 0 || write(ready[1], "r", 1) != 1)
+            _exit(1);
+        alignas(inotify_event) char events[4096];
+        for (ssize_t length; (length = read(watch, events, sizeof events)) > 0;) {
+            for (const char* at = events; at < events + length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                at += sizeof(inotify_event) + event->len;
+                if (event->len == 0 || !std::string_view(event->name).ends_with(".new")) continue;
+                // Kept open and locked for as long as this process lives.
+                const int held = open((shared / event->name).c_str(), O_RDONLY | O_CLOEXEC);
+                if (held >= 0 && (write(opened[1], "o", 1) != 1 || flock(held, LOCK_EX) != 0)) _exit(1);
+            }
+        }
+    });
+    const ScopeExit stopWatcher{[&] { Stop(watcher); }};
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+
+    const mode_t mask = umask(022);
+    StartAndRun();
+    for (int save = 0; save < 30; ++save) {
+        SCOPED_TRACE(save);
+        fs::remove(path);
+        const std::optional<std::string> said = SaveWithin(std::chrono::seconds(10), [this] { Save(); });
+        ASSERT_TRUE(said.has_value()) << "still saving";
+        EXPECT_EQ(*said, "saved");
+    }
+    umask(mask);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0644));
+    Stop(watcher);
+    close(opened[1]);
+    EXPECT_EQ(Drained(opened[0]).size(), 0u) << "new files that another user opened";
+    close(opened[0]);
+}
+
+// A link at the state file's name leads the load to the file, but not one that another user put
+// in a shared folder: it would have root read any file of root's as a state file, and show its
+// bytes in the error.
+TEST_F(SharedFolder, ALoadRefusesALinkThatAnotherUserPutThereNamingIt) {
+    const std::string link = path;
+    path = (directory / "root.bin").string();
+    StartAndRun();
+    Save();
+    const std::string roots = path;
+    path = link;
+    const struct {
+        const char* what;
+        bool another;
+    } cases[] = {{"another user's link", true}, {"this user's link", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Uninitialize(nullptr);
+        fs::remove(link);
+        if (c.another)
+            ASSERT_TRUE(AsAnotherUser([&] { return symlink(roots.c_str(), link.c_str()) == 0; }));
+        else
+            fs::create_symlink(roots, link);
+        if (!c.another) {
+            Load();
+            EXPECT_NE(RestoredTest(), nullptr);
+            continue;
+        }
+        try {
+            Load();
+            ADD_FAILURE() << "loaded";
+        } catch (const KelError& error) {
+            EXPECT_EQ(error.GetDescription(), link + ": another user's symbolic link in a shared folder");
+        }
+        EXPECT_FALSE(IsInitialized());
     }
 }
 
