@@ -1,9 +1,12 @@
 // The files that the runner and the component open by name, the state file and those of the
 // working directory: a FIFO, a device or a link put in a file's place is refused, or left alone,
 // at once and naming it, and nothing is written through a link.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -136,6 +139,56 @@ TEST_F(NamedFiles, TheDimmLogsAreNeitherWaitedForNorWrittenThroughALink) {
     EXPECT_EQ(id.status, 0) << id.err;
     EXPECT_TRUE(Contains(runner_process::ReadFile(directory / "dimmConfig.log"), "_"));
     EXPECT_TRUE(Contains(runner_process::ReadFile(directory / "DimmVendorExcludeParts.log"), "Sim,86,5a"));
+}
+
+// Another process holds the configuration log locked, as a second run that is stopped does: the
+// identification waits a while for it, then goes on without the log, and says so.
+TEST_F(NamedFiles, ADimmLogThatAnotherProcessKeepsLockedIsSkipped) {
+    const fs::path log = directory / "dimmConfig.log";
+    std::ofstream(log) << "held\n";
+    int locked[2];
+    ASSERT_EQ(pipe(locked), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const int file = open(log.c_str(), O_WRONLY | O_CLOEXEC);
+        if (file < 0 || lockf(file, F_LOCK, 0) != 0 || write(locked[1], "l", 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    char byte = 0;
+    const bool held = read(locked[0], &byte, 1) == 1;
+    const Outcome id = held ? RunWithin({"--debug", "--machine", kServer, "id"}) : Outcome{};
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    close(locked[0]);
+    close(locked[1]);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(id.status, 0) << id.err;
+    EXPECT_TRUE(Contains(id.err, "dimmConfig.log not written: locked by another process")) << id.err;
+    EXPECT_EQ(runner_process::ReadFile(log), "held\n");
+}
+
+// In a working directory that everyone may write to, as /tmp, a log that another user put there
+// is theirs: the identification writes neither log into it, and says so.
+TEST_F(NamedFiles, ADimmLogThatAnotherUserOwnsInASharedFolderIsNotWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
+    ASSERT_EQ(chmod(directory.c_str(), 01777), 0);
+    std::ofstream(directory / "MemoryVendorExcludeParts.xml")
+        << "<excludeDimmVendor><excludeDimmInfo excludeDimmVendorName='Sim' excludeDimmJdec117ID='86' "
+           "excludeDimmJdec118ID='5A'/></excludeDimmVendor>";
+    const char* const logs[] = {"dimmConfig.log", "DimmVendorExcludeParts.log"};
+    for (const char* log : logs) {
+        std::ofstream(directory / log) << "theirs\n";
+        ASSERT_EQ(chown((directory / log).c_str(), 65534, 65534), 0);
+    }
+    const Outcome id = RunWithin({"--debug", "--machine", kServer, "id"});
+    EXPECT_EQ(id.status, 0) << id.err;
+    for (const char* log : logs) {
+        SCOPED_TRACE(log);
+        EXPECT_TRUE(Contains(id.err, std::string(log) + " not written: another user's file in a shared folder"))
+            << id.err;
+        EXPECT_EQ(runner_process::ReadFile(directory / log), "theirs\n");
+    }
 }
 
 // A list that is there but no regular file is an error, as a list that does not parse is.
