@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -341,6 +342,64 @@ std::optional<std::string> SaveWithin(std::chrono::seconds limit, const std::fun
     kill(saver, SIGKILL);
     waitpid(saver, nullptr, 0);
     return said;
+}
+
+// Another process of the same user takes the lock on a save's new file before the save does. The
+// save runs on one processor beside it at the lowest priority, so that the other process, woken
+// by the file's creation, comes first. The save gives up after a while, naming the file, leaves
+// no new file behind, and the state file is as it was.
+TEST_F(StateFile, ASaveThatAnotherProcessHoldsUpGivesUpNamingTheFile) {
+    StartAndRun();
+    Save();
+    const std::string good = Bytes();
+    Load();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const int watch = inotify_init1(IN_CLOEXEC);
+        if (sched_setaffinity(0, sizeof one, &one) != 0 || watch < 0 ||
+            inotify_add_watch(watch, directory.c_str(), IN_CREATE) < 0 || write(ready[1], "r", 1) != 1)
+            _exit(1);
+        alignas(inotify_event) char events[4096];
+        for (ssize_t length; (length = read(watch, events, sizeof events)) > 0;) {
+            for (const char* at = events; at < events + length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                at += sizeof(inotify_event) + event->len;
+                if (event->len == 0 || !std::string_view(event->name).ends_with(".new")) continue;
+                const int held = open((directory / event->name).c_str(), O_RDONLY | O_CLOEXEC);
+                if (held >= 0 && flock(held, LOCK_EX | LOCK_NB) != 0) close(held);
+            }
+        }
+        _exit(0);
+    }
+    const ScopeExit stopHolder{[&] {
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+    }};
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+
+    std::optional<std::string> said = "saved";
+    for (int save = 0; save < 5 && said == "saved"; ++save) {
+        said = SaveWithin(std::chrono::seconds(10), [&] {
+            const sched_param lowest{0};
+            if (sched_setaffinity(0, sizeof one, &one) != 0 || sched_setscheduler(0, SCHED_IDLE, &lowest) != 0)
+                return;
+            Save();
+        });
+        ASSERT_TRUE(said.has_value()) << "still saving";
+    }
+    EXPECT_TRUE(said->starts_with("State file not written: " + path + ": another process held its new file state.bin."))
+        << *said;
+    EXPECT_TRUE(said->ends_with(" locked for 2 s")) << *said;
+    EXPECT_EQ(Entries(), std::vector<std::string>{"state.bin"});
+    EXPECT_EQ(Bytes(), good);
 }
 
 // A FIFO would hold the save until something reads it, and a device or a directory is no place
