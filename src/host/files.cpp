@@ -110,8 +110,8 @@ NamedFile OpenNamed(int base, const std::string& path, int flags, mode_t mode) {
         if (place.entry.IsOpen()) return OpenLookedAt(place, flags);
         if ((flags & O_CREAT) == 0) return NotOpened(OpenProblem(ENOENT, writes), ENOENT);
         // Made here and now, so that nothing planted under the name is written through.
-        FileDescriptor made(openat(place.folder.Get(), place.name.c_str(),
-                                   flags | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode));
+        FileDescriptor made(
+            openat(place.folder.Get(), place.name.c_str(), flags | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode));
         if (made.IsOpen()) return NamedFile{std::move(made), "", 0};
         const int error = errno;
         // Something came to the name after the look: what it is decides.

@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -389,8 +389,7 @@ TEST_F(StateFile, ASaveThatAnotherProcessHoldsUpGivesUpNamingTheFile) {
     for (int save = 0; save < 5 && said == "saved"; ++save) {
         said = SaveWithin(std::chrono::seconds(10), [&] {
             const sched_param lowest{0};
-            if (sched_setaffinity(0, sizeof one, &one) != 0 || sched_setscheduler(0, SCHED_IDLE, &lowest) != 0)
-                return;
+            if (sched_setaffinity(0, sizeof one, &one) != 0 || sched_setscheduler(0, SCHED_IDLE, &lowest) != 0) return;
             Save();
         });
         ASSERT_TRUE(said.has_value()) << "still saving";

@@ -232,8 +232,8 @@ TEST_F(NamedFile, AnotherUsersLinkOrFileInASharedFolderIsNeitherFollowedNorWritt
     const fs::path shared = directory / "shared";
     const fs::path others = directory / "others";  // shared, and another user's
     const fs::path open = directory / "open";      // everyone may write to it, but it is not sticky
-    for (const auto& [folder, mode, owner] : {std::tuple{shared, 01777, uid_t{0}}, std::tuple{others, 01777, kOther},
-                                              std::tuple{open, 0777, uid_t{0}}}) {
+    for (const auto& [folder, mode, owner] :
+         {std::tuple{shared, 01777, uid_t{0}}, std::tuple{others, 01777, kOther}, std::tuple{open, 0777, uid_t{0}}}) {
         fs::create_directory(folder);
         ASSERT_EQ(chmod(folder.c_str(), static_cast<mode_t>(mode)), 0);
         ASSERT_EQ(chown(folder.c_str(), owner, owner), 0);

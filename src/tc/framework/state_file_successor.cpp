@@ -158,7 +158,8 @@ void Successor::Write(const Persistent& root) {
     fchmod(mFile.Get(), mMode);
     if (fsync(mFile.Get()) != 0) throw NotWritten(mShown, SystemError(errno));
     const int folder = mTarget.folder.Get();
-    if (renameat(folder, mName.c_str(), folder, mTarget.name.c_str()) != 0) throw NotWritten(mShown, SystemError(errno));
+    if (renameat(folder, mName.c_str(), folder, mTarget.name.c_str()) != 0)
+        throw NotWritten(mShown, SystemError(errno));
     mName.clear();
     // So that the rename survives a power cut. A folder that cannot be opened for reading, or a
     // file system that cannot flush one, is left to the file system.

@@ -26,8 +26,8 @@ DimmLog::DimmLog(const char* path, Sharing sharing) {
         // without it rather than wait for a process that may never let it go.
         if (lockfile(mFile.Get()) != 0) {
             const int error = errno;
-            host::DebugNotWritten(path, error == EACCES || error == EAGAIN ? "locked by another process"
-                                                                            : std::strerror(error));
+            host::DebugNotWritten(
+                path, error == EACCES || error == EAGAIN ? "locked by another process" : std::strerror(error));
             Close();
             return;
         }

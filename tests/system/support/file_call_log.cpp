@@ -39,8 +39,8 @@ std::string Flags(int flags) {
     static constexpr struct {
         int flag;
         const char* name;
-    } kFlags[] = {{O_CREAT, "O_CREAT"},    {O_EXCL, "O_EXCL"},         {O_TRUNC, "O_TRUNC"},
-                  {O_APPEND, "O_APPEND"},  {O_NOFOLLOW, "O_NOFOLLOW"}, {O_DIRECTORY, "O_DIRECTORY"},
+    } kFlags[] = {{O_CREAT, "O_CREAT"},     {O_EXCL, "O_EXCL"},         {O_TRUNC, "O_TRUNC"},
+                  {O_APPEND, "O_APPEND"},   {O_NOFOLLOW, "O_NOFOLLOW"}, {O_DIRECTORY, "O_DIRECTORY"},
                   {O_CLOEXEC, "O_CLOEXEC"}, {O_PATH, "O_PATH"}};
     const int access = flags & O_ACCMODE;
     std::string names = access == O_WRONLY ? "O_WRONLY" : access == O_RDWR ? "O_RDWR" : "O_RDONLY";
