@@ -42,9 +42,6 @@ std::string OpenProblem(int error, bool writes) {
         case ENOENT:
             // Where a file is made, it is the folder that is missing.
             return writes ? std::strerror(error) : "no such file";
-        case ENXIO:   // a socket
-        case EISDIR:  // a directory opened for writing
-            return kNotRegular;
         default:
             return std::strerror(error);
     }
@@ -139,7 +136,11 @@ FilePlace FindFilePlace(int base, const std::string& path, bool followLinks) {
         if (!place.folder.IsOpen()) return NotFound(std::move(place), errno);
         place.name = name;
         place.entry = FileDescriptor(openat(place.folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (!place.entry.IsOpen()) return errno == ENOENT ? std::move(place) : NotFound(std::move(place), errno);
+        if (!place.entry.IsOpen()) {
+            if (errno != ENOENT) return NotFound(std::move(place), errno);
+            place.status = {};  // nothing stands there, nor the link that led here
+            return place;
+        }
         struct stat folderStatus;
         if (fstat(place.entry.Get(), &place.status) != 0 || fstat(place.folder.Get(), &folderStatus) != 0)
             return NotFound(std::move(place), errno);
