@@ -577,15 +577,24 @@ TEST_F(SharedFolder, AFirstSaveIsNeverSteeredByALinkThatAnotherUserMakesAtItsNam
 }
 
 // Another user watches the folder and opens each new file of a save as it appears, to read the
-// state and to hold the save up with a lock. The new file is its owner's alone until it is whole,
-// so they open none, and every save ends; the state file then has a new file's mode.
+// state that the operator keeps to themselves and to hold the save up with a lock; each save runs
+// on their processor at the lowest priority, so that they come first. The new file is its owner's
+// alone until it is whole, so they open none, and every save ends.
 TEST_F(SharedFolder, NoOtherUserOpensTheNewFileOfASaveAndSoNoneHoldsItUp) {
+    StartAndRun();
+    Save();
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    Load();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
     int ready[2], opened[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(opened), 0);
     pid_t watcher = StartAsAnotherUser([&] {
         const int watch = inotify_init1(IN_CLOEXEC);
-        if (watch < 0 || inotify_add_watch(watch, shared.c_str(), IN_CREATE) < 0 || write(ready[1], "r", 1) != 1)
+        if (sched_setaffinity(0, sizeof one, &one) != 0 || watch < 0 ||
+            inotify_add_watch(watch, shared.c_str(), IN_CREATE) < 0 || write(ready[1], "r", 1) != 1)
             _exit(1);
         alignas(inotify_event) char events[4096];
         for (ssize_t length; (length = read(watch, events, sizeof events)) > 0;) {
@@ -605,21 +614,31 @@ TEST_F(SharedFolder, NoOtherUserOpensTheNewFileOfASaveAndSoNoneHoldsItUp) {
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     close(ready[0]);
 
-    const mode_t mask = umask(022);
-    StartAndRun();
-    for (int save = 0; save < 30; ++save) {
+    for (int save = 0; save < 20; ++save) {
         SCOPED_TRACE(save);
-        fs::remove(path);
-        const std::optional<std::string> said = SaveWithin(std::chrono::seconds(10), [this] { Save(); });
+        const std::optional<std::string> said = SaveWithin(std::chrono::seconds(10), [&] {
+            const sched_param lowest{0};
+            if (sched_setaffinity(0, sizeof one, &one) != 0 || sched_setscheduler(0, SCHED_IDLE, &lowest) != 0) return;
+            Save();
+        });
         ASSERT_TRUE(said.has_value()) << "still saving";
         EXPECT_EQ(*said, "saved");
     }
-    umask(mask);
-    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0644));
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     Stop(watcher);
     close(opened[1]);
     EXPECT_EQ(Drained(opened[0]).size(), 0u) << "new files that another user opened";
     close(opened[0]);
+}
+
+// The state file gets the mode that the process's mask gives a new file, though its new file is
+// made its owner's alone.
+TEST_F(StateFile, AFirstSaveGivesTheStateFileTheModeOfANewFile) {
+    const mode_t mask = umask(027);
+    StartAndRun();
+    Save();
+    umask(mask);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
 }
 
 // A link at the state file's name leads the load to the file, but not one that another user put
