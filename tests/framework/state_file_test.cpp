@@ -209,10 +209,10 @@ pid_t EndedProcess() {
 }
 
 // A save removes what an earlier one of the same state file left when its process was killed,
-// and nothing that a save still running may be writing: a temporary whose process has ended or
-// that has not been written to for a good while, and that no process holds locked.
+// and nothing that a save still running may be writing, nor another user's file: a temporary of
+// this user's whose process has ended or that has not been written to for a good while, and that
+// no process holds locked.
 TEST_F(StateFile, ASaveRemovesWhatAnInterruptedSaveOfTheSameFileLeft) {
-    if (geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
     StartAndRun();
     Save();
     Load();
@@ -243,8 +243,11 @@ TEST_F(StateFile, ASaveRemovesWhatAnInterruptedSaveOfTheSameFileLeft) {
         {"state.bin." + ended + ".0.new.kept", whole, unlocked, true},
         {"state.bin.x.0.new", whole, unlocked, true},
     };
+    // Only root gives a file to another user.
+    const auto made = [](Kind kind) { return kind != anotherUsers || geteuid() == 0; };
     std::vector<int> locks;
     for (const auto& leftover : cases) {
+        if (!made(leftover.kind)) continue;
         const fs::path file = directory / leftover.name;
         if (leftover.kind == link) {
             fs::create_symlink(path, file);
@@ -266,7 +269,7 @@ TEST_F(StateFile, ASaveRemovesWhatAnInterruptedSaveOfTheSameFileLeft) {
     for (const int lock : locks) close(lock);
     std::vector<std::string> expected{"state.bin"};
     for (const auto& leftover : cases)
-        if (leftover.left) expected.push_back(leftover.name);
+        if (leftover.left && made(leftover.kind)) expected.push_back(leftover.name);
     std::vector<std::string> entries = Entries();
     std::sort(expected.begin(), expected.end());
     std::sort(entries.begin(), entries.end());
