@@ -6,21 +6,35 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
+
+#include "host/text.h"
 
 namespace host {
 
 namespace {
 
 constexpr size_t kReadPieceBytes = 64 * 1024;
+// As many links as the kernel follows in one path.
+constexpr int kMostLinks = 40;
+// A name that is made and removed under the opener's hands is looked at again this often.
+constexpr int kMostLooks = 8;
 
 constexpr const char* kNotRegular = "not a regular file";
+constexpr const char* kSymbolicLink = "a symbolic link";
+constexpr const char* kPlantedLink = "another user's symbolic link in a shared folder";
+constexpr const char* kPlantedFile = "another user's file in a shared folder";
 
-WholeFile Refused(std::string problem, int error = 0) {
+WholeFile Unread(std::string problem, int error = 0) {
     return WholeFile{std::nullopt, std::move(problem), error};
 }
 
 WholeFile Failed(int error) {
-    return Refused(std::strerror(error), error);
+    return Unread(std::strerror(error), error);
+}
+
+NamedFile NotOpened(std::string problem, int error) {
+    return NamedFile{{}, std::move(problem), error};
 }
 
 std::string OpenProblem(int error, bool writes) {
@@ -28,29 +42,119 @@ std::string OpenProblem(int error, bool writes) {
         case ENOENT:
             // Where a file is made, it is the folder that is missing.
             return writes ? std::strerror(error) : "no such file";
-        case ELOOP:
-            // O_NOFOLLOW's answer for a link as the last part of the path.
-            return writes ? "a symbolic link" : std::strerror(error);
-        case ENXIO:   // a FIFO opened for writing without a reader, or a socket
-        case EISDIR:  // a directory opened for writing
-            return kNotRegular;
         default:
             return std::strerror(error);
     }
 }
 
-/// Why fd, opened with O_NONBLOCK so that a FIFO without a writer did not hold the open, is
-/// refused; nothing for a regular file, which then blocks as any other does.
-std::optional<std::string> RefuseAllButRegular(int fd) {
-    struct stat status;
-    if (fstat(fd, &status) != 0) return std::strerror(errno);
-    if (!S_ISREG(status.st_mode)) return kNotRegular;
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return std::strerror(errno);
-    return std::nullopt;
+// "a/b" is the name b in the folder a, "b" in ".", "/b" in "/"; a path that ends in a slash, or
+// in "." or "..", names a folder, which is "." in itself.
+std::pair<std::string, std::string> Split(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return {path, "."};
+    if (slash == std::string::npos) return {".", name};
+    return {slash == 0 ? "/" : path.substr(0, slash), name};
+}
+
+std::optional<std::string> LinkText(const FileDescriptor& link) {
+    std::string text(256, '\0');
+    for (;;) {
+        const ssize_t length = readlinkat(link.Get(), "", text.data(), text.size());
+        if (length < 0) return std::nullopt;
+        if (static_cast<size_t>(length) < text.size()) return text.substr(0, static_cast<size_t>(length));
+        text.resize(text.size() * 2);
+    }
+}
+
+FilePlace NotFound(FilePlace place, int error) {
+    place.folder = FileDescriptor();
+    place.entry = FileDescriptor();
+    place.error = error;
+    return place;
+}
+
+// The file that the place's look found, opened with the flags through the descriptor that was
+// looked at, so that nothing put at the name since is opened in its stead.
+NamedFile OpenLookedAt(const FilePlace& place, int flags) {
+    const bool writes = (flags & O_ACCMODE) != O_RDONLY;
+    const bool exclusive = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+    const mode_t type = place.status.st_mode & S_IFMT;
+    if (type == S_IFLNK)
+        return NotOpened(place.planted && !writes ? kPlantedLink : kSymbolicLink, exclusive ? EEXIST : ELOOP);
+    if (type != S_IFREG) return NotOpened(kNotRegular, exclusive ? EEXIST : 0);
+    if (exclusive) return NotOpened(std::strerror(EEXIST), EEXIST);
+    if (writes && place.planted) return NotOpened(kPlantedFile, EPERM);
+    FileDescriptor file = place.entry.Reopen((flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW)) | O_NOCTTY);
+    if (!file.IsOpen()) {
+        const int error = errno;
+        return NotOpened(OpenProblem(error, writes), error);
+    }
+    struct stat opened;
+    if (fstat(file.Get(), &opened) != 0) {
+        const int error = errno;
+        return NotOpened(std::strerror(error), error);
+    }
+    if (opened.st_dev != place.status.st_dev || opened.st_ino != place.status.st_ino) return NotOpened(kNotRegular, 0);
+    return NamedFile{std::move(file), "", 0};
+}
+
+NamedFile OpenNamed(int base, const std::string& path, int flags, mode_t mode) {
+    const bool writes = (flags & O_ACCMODE) != O_RDONLY;
+    for (int look = 1;; ++look) {
+        const FilePlace place = FindFilePlace(base, path, !writes && (flags & O_NOFOLLOW) == 0);
+        if (!place) return NotOpened(OpenProblem(place.error, writes), place.error);
+        if (place.entry.IsOpen()) return OpenLookedAt(place, flags);
+        if ((flags & O_CREAT) == 0) return NotOpened(OpenProblem(ENOENT, writes), ENOENT);
+        // Made here and now, so that nothing planted under the name is written through.
+        FileDescriptor made(
+            openat(place.folder.Get(), place.name.c_str(), flags | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode));
+        if (made.IsOpen()) return NamedFile{std::move(made), "", 0};
+        const int error = errno;
+        // Something came to the name after the look: what it is decides.
+        if (error == EEXIST && look < kMostLooks) continue;
+        return NotOpened(OpenProblem(error, writes), error);
+    }
 }
 
 }  // namespace
+
+bool PlantedInSharedFolder(const struct stat& folder, const struct stat& entry) {
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return shared && entry.st_uid != geteuid() && entry.st_uid != folder.st_uid;
+}
+
+FilePlace FindFilePlace(int base, const std::string& path, bool followLinks) {
+    FilePlace place;
+    if (path.empty()) return NotFound(std::move(place), ENOENT);
+    std::string rest = path;
+    // A relative link leads on from the folder that holds it.
+    FileDescriptor linkFolder;
+    for (int links = 0;; ++links) {
+        const auto [folder, name] = Split(rest);
+        place.folder = FileDescriptor(openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!place.folder.IsOpen()) return NotFound(std::move(place), errno);
+        place.name = name;
+        place.entry = FileDescriptor(openat(place.folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!place.entry.IsOpen()) {
+            if (errno != ENOENT) return NotFound(std::move(place), errno);
+            place.status = {};  // nothing stands there, nor the link that led here
+            return place;
+        }
+        struct stat folderStatus;
+        if (fstat(place.entry.Get(), &place.status) != 0 || fstat(place.folder.Get(), &folderStatus) != 0)
+            return NotFound(std::move(place), errno);
+        place.planted = PlantedInSharedFolder(folderStatus, place.status);
+        if (!followLinks || !S_ISLNK(place.status.st_mode) || place.planted) return place;
+        if (links == kMostLinks) return NotFound(std::move(place), ELOOP);
+        const std::optional<std::string> target = LinkText(place.entry);
+        if (!target) return NotFound(std::move(place), errno);
+        if (target->empty()) return NotFound(std::move(place), ENOENT);
+        rest = *target;
+        linkFolder = std::move(place.folder);
+        base = linkFolder.Get();
+    }
+}
 
 std::string SizeText(size_t bytes) {
     constexpr size_t kKiB = 1024, kMiB = kKiB * kKiB;
@@ -71,6 +175,15 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
 
 FileDescriptor::~FileDescriptor() {
     if (mFd >= 0) close(mFd);
+}
+
+// The kernel opens no O_PATH descriptor anew by itself; its entry under /proc/self/fd does.
+FileDescriptor FileDescriptor::Reopen(int flags) const {
+    if (mFd < 0) {
+        errno = EBADF;
+        return FileDescriptor();
+    }
+    return FileDescriptor("/proc/self/fd/" + std::to_string(mFd), flags);
 }
 
 bool FileDescriptor::ReadAt(void* buffer, size_t size, uint64_t offset) const {
@@ -104,35 +217,31 @@ std::optional<std::string> FileDescriptor::Write(std::string_view text) const {
 }
 
 NamedFile OpenNamedFile(const std::string& path, int flags, mode_t mode) {
-    const bool writes = (flags & O_ACCMODE) != O_RDONLY;
-    // Looked at first, so that a device is not even opened: opening some, a watchdog or a tape,
-    // acts on the hardware. What the open finds is checked again below, for it may have changed.
-    struct stat seen;
-    if ((writes ? lstat(path.c_str(), &seen) : stat(path.c_str(), &seen)) == 0) {
-        if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) return NamedFile{{}, std::strerror(EEXIST), EEXIST};
-        if (S_ISLNK(seen.st_mode)) return NamedFile{{}, OpenProblem(ELOOP, writes), ELOOP};
-        if (!S_ISREG(seen.st_mode)) return NamedFile{{}, kNotRegular, 0};
-    }
-    // Without waiting, so that a FIFO opens at once, with or without another end; a terminal
-    // does not become the process's own.
-    const int extra = O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (writes ? O_NOFOLLOW : 0);
-    FileDescriptor file(open(path.c_str(), flags | extra, mode));
-    if (!file.IsOpen()) {
-        const int error = errno;
-        return NamedFile{{}, OpenProblem(error, writes), error};
-    }
-    if (std::optional<std::string> problem = RefuseAllButRegular(file.Get())) return NamedFile{{}, std::move(*problem)};
-    return NamedFile{std::move(file), "", 0};
+    return OpenNamed(AT_FDCWD, path, flags, mode);
+}
+
+NamedFile OpenNamedFileIn(const FileDescriptor& folder, const std::string& name, int flags, mode_t mode) {
+    return OpenNamed(folder.Get(), name, flags, mode);
+}
+
+NamedFile OpenForWriting(const std::string& path, int flags, mode_t mode) {
+    NamedFile named = OpenNamedFile(path, flags, mode);
+    if (!named) DebugNotWritten(path, named.problem);
+    return named;
+}
+
+void DebugNotWritten(const std::string& path, const std::string& why) {
+    dbgprintf("%s not written: %s\n", path.c_str(), why.c_str());
 }
 
 WholeFile ReadRegularFile(const std::string& path, size_t maxBytes) {
     const NamedFile named = OpenNamedFile(path, O_RDONLY);
-    if (!named) return Refused(named.problem, named.error);
+    if (!named) return Unread(named.problem, named.error);
     const int fd = named.file.Get();
     const std::string tooLarge = "larger than " + SizeText(maxBytes);
     struct stat status;
     if (fstat(fd, &status) != 0) return Failed(errno);
-    if (static_cast<uint64_t>(status.st_size) > maxBytes) return Refused(tooLarge);
+    if (static_cast<uint64_t>(status.st_size) > maxBytes) return Unread(tooLarge);
     std::vector<uint8_t> bytes;
     bytes.reserve(static_cast<size_t>(status.st_size));
     for (;;) {
@@ -146,7 +255,7 @@ WholeFile ReadRegularFile(const std::string& path, size_t maxBytes) {
         if (done < 0) return Failed(errno);
         bytes.resize(had + static_cast<size_t>(done));
         if (done == 0) return WholeFile{std::move(bytes), "", 0};
-        if (bytes.size() > maxBytes) return Refused(tooLarge);
+        if (bytes.size() > maxBytes) return Unread(tooLarge);
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,8 +19,10 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <string_view>
 
 #include "framework/diagnosis.h"
+#include "framework/scope_exit.h"
 #include "framework/support/minimal_component.h"
 #include "framework/support/minimal_device.h"
 #include "framework/support/minimal_test.h"
@@ -205,8 +209,9 @@ pid_t EndedProcess() {
 }
 
 // A save removes what an earlier one of the same state file left when its process was killed,
-// and nothing that a save still running may be writing: a temporary whose process has ended or
-// that has not been written to for a good while, and that no process holds locked.
+// and nothing that a save still running may be writing, nor another user's file: a temporary of
+// this user's whose process has ended or that has not been written to for a good while, and that
+// no process holds locked.
 TEST_F(StateFile, ASaveRemovesWhatAnInterruptedSaveOfTheSameFileLeft) {
     StartAndRun();
     Save();
@@ -215,7 +220,7 @@ TEST_F(StateFile, ASaveRemovesWhatAnInterruptedSaveOfTheSameFileLeft) {
     const std::string whole = Bytes();
     const std::string ended = std::to_string(EndedProcess());
     const std::string running = std::to_string(getpid());
-    enum Kind { unlocked, locked, old, link };
+    enum Kind { unlocked, locked, old, link, anotherUsers };
     const struct {
         std::string name;
         std::string bytes;
@@ -229,6 +234,8 @@ TEST_F(StateFile, ASaveRemovesWhatAnInterruptedSaveOfTheSameFileLeft) {
         // Its process may be about to lock it; or it is another's that the process number hides.
         {"state.bin." + running + ".1.new", whole, unlocked, true},
         {"state.bin." + ended + ".3.new", whole, locked, true},
+        // Its name fits, but it is another user's, whatever became of the process.
+        {"state.bin." + ended + ".5.new", whole, anotherUsers, true},
         // Not a temporary that a save of this file makes.
         {"state.bin." + ended + ".4.new", "", link, true},
         {"other.bin." + ended + ".0.new", whole, unlocked, true},
@@ -236,8 +243,11 @@ TEST_F(StateFile, ASaveRemovesWhatAnInterruptedSaveOfTheSameFileLeft) {
         {"state.bin." + ended + ".0.new.kept", whole, unlocked, true},
         {"state.bin.x.0.new", whole, unlocked, true},
     };
+    // Only root gives a file to another user.
+    const auto made = [](Kind kind) { return kind != anotherUsers || geteuid() == 0; };
     std::vector<int> locks;
     for (const auto& leftover : cases) {
+        if (!made(leftover.kind)) continue;
         const fs::path file = directory / leftover.name;
         if (leftover.kind == link) {
             fs::create_symlink(path, file);
@@ -245,6 +255,9 @@ TEST_F(StateFile, ASaveRemovesWhatAnInterruptedSaveOfTheSameFileLeft) {
         }
         std::ofstream(file, std::ios::binary) << leftover.bytes;
         if (leftover.kind == old) fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+        if (leftover.kind == anotherUsers) {
+            ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+        }
         if (leftover.kind == locked) {
             locks.push_back(open(file.c_str(), O_RDONLY | O_CLOEXEC));
             ASSERT_EQ(flock(locks.back(), LOCK_EX), 0);
@@ -256,7 +269,7 @@ TEST_F(StateFile, ASaveRemovesWhatAnInterruptedSaveOfTheSameFileLeft) {
     for (const int lock : locks) close(lock);
     std::vector<std::string> expected{"state.bin"};
     for (const auto& leftover : cases)
-        if (leftover.left) expected.push_back(leftover.name);
+        if (leftover.left && made(leftover.kind)) expected.push_back(leftover.name);
     std::vector<std::string> entries = Entries();
     std::sort(expected.begin(), expected.end());
     std::sort(entries.begin(), entries.end());
@@ -332,6 +345,63 @@ std::optional<std::string> SaveWithin(std::chrono::seconds limit, const std::fun
     kill(saver, SIGKILL);
     waitpid(saver, nullptr, 0);
     return said;
+}
+
+// Another process of the same user takes the lock on a save's new file before the save does. The
+// save runs on one processor beside it at the lowest priority, so that the other process, woken
+// by the file's creation, comes first. The save gives up after a while, naming the file, leaves
+// no new file behind, and the state file is as it was.
+TEST_F(StateFile, ASaveThatAnotherProcessHoldsUpGivesUpNamingTheFile) {
+    StartAndRun();
+    Save();
+    const std::string good = Bytes();
+    Load();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const int watch = inotify_init1(IN_CLOEXEC);
+        if (sched_setaffinity(0, sizeof one, &one) != 0 || watch < 0 ||
+            inotify_add_watch(watch, directory.c_str(), IN_CREATE) < 0 || write(ready[1], "r", 1) != 1)
+            _exit(1);
+        alignas(inotify_event) char events[4096];
+        for (ssize_t length; (length = read(watch, events, sizeof events)) > 0;) {
+            for (const char* at = events; at < events + length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                at += sizeof(inotify_event) + event->len;
+                if (event->len == 0 || !std::string_view(event->name).ends_with(".new")) continue;
+                const int held = open((directory / event->name).c_str(), O_RDONLY | O_CLOEXEC);
+                if (held >= 0 && flock(held, LOCK_EX | LOCK_NB) != 0) close(held);
+            }
+        }
+        _exit(0);
+    }
+    const ScopeExit stopHolder{[&] {
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+    }};
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+
+    std::optional<std::string> said = "saved";
+    for (int save = 0; save < 5 && said == "saved"; ++save) {
+        said = SaveWithin(std::chrono::seconds(10), [&] {
+            const sched_param lowest{0};
+            if (sched_setaffinity(0, sizeof one, &one) != 0 || sched_setscheduler(0, SCHED_IDLE, &lowest) != 0) return;
+            Save();
+        });
+        ASSERT_TRUE(said.has_value()) << "still saving";
+    }
+    EXPECT_TRUE(said->starts_with("State file not written: " + path + ": another process held its new file state.bin."))
+        << *said;
+    EXPECT_TRUE(said->ends_with(" locked for 2 s")) << *said;
+    EXPECT_EQ(Entries(), std::vector<std::string>{"state.bin"});
+    EXPECT_EQ(Bytes(), good);
 }
 
 // A FIFO would hold the save until something reads it, and a device or a directory is no place
@@ -423,6 +493,191 @@ TEST_F(StateFile, ASaveFollowsNoLinkThatAnotherUserPutInASharedFolder) {
         Load();
         ASSERT_TRUE(IsInitialized());
         EXPECT_NE(RestoredTest(), nullptr);
+    }
+}
+
+constexpr uid_t kAnotherUser = 65534;
+
+// Runs the action in a process of another user; true when it succeeded.
+bool AsAnotherUser(const std::function<bool()>& action) {
+    const pid_t child = fork();
+    if (child == 0) _exit(setgid(kAnotherUser) == 0 && setuid(kAnotherUser) == 0 && action() ? 0 : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Starts a process of another user that does its work until it is stopped.
+pid_t StartAsAnotherUser(const std::function<void()>& work) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(kAnotherUser) != 0 || setuid(kAnotherUser) != 0) _exit(1);
+        work();
+        _exit(0);
+    }
+    return child;
+}
+
+// Once only: the number may be another process's after.
+void Stop(pid_t& process) {
+    if (process <= 0) return;
+    kill(process, SIGKILL);
+    waitpid(process, nullptr, 0);
+    process = -1;
+}
+
+// What a pipe holds once every writer has closed it.
+std::string Drained(int reader) {
+    std::string bytes;
+    char piece[4096];
+    for (ssize_t length; (length = read(reader, piece, sizeof piece)) > 0;)
+        bytes.append(piece, static_cast<std::size_t>(length));
+    return bytes;
+}
+
+// The state file in a folder that everyone may write to and only an entry's owner may clear, as
+// /tmp; another user may put there what they like.
+class SharedFolder : public StateFile {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "only root can start another user's process";
+        fs::permissions(directory, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        fs::create_directory(shared);
+        ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+        path = (shared / "state.bin").string();
+    }
+
+    const fs::path shared = directory / "shared";
+};
+
+// Another user makes and removes a link at the name of a state file that is not there yet, over
+// and over, to have root's first save replace a file of their choosing: no save does, not even
+// one during which the link appears.
+TEST_F(SharedFolder, AFirstSaveIsNeverSteeredByALinkThatAnotherUserMakesAtItsName) {
+    const fs::path victim = directory / "victim";
+    const auto victimKept = [&] {
+        std::ifstream kept(victim);
+        return std::string(std::istreambuf_iterator<char>(kept), {}) == "kept";
+    };
+    std::ofstream(victim) << "kept";
+    pid_t planter = StartAsAnotherUser([&] {
+        for (;;) {
+            if (symlink(victim.c_str(), path.c_str()) == 0) unlink(path.c_str());
+        }
+    });
+    const ScopeExit stopPlanter{[&] { Stop(planter); }};
+    int replaced = 0;
+    for (int save = 0; save < 300; ++save) {
+        fs::remove(path);
+        Initialize("<initialize/>");
+        Save();
+        if (!victimKept()) {
+            ++replaced;
+            std::ofstream(victim) << "kept";
+        }
+    }
+    EXPECT_EQ(replaced, 0) << "saves of 300 that replaced the victim";
+}
+
+// Another user watches the folder and opens each new file of a save as it appears, to read the
+// state that the operator keeps to themselves and to hold the save up with a lock; each save runs
+// on their processor at the lowest priority, so that they come first. The new file is its owner's
+// alone until it is whole, so they open none, and every save ends.
+TEST_F(SharedFolder, NoOtherUserOpensTheNewFileOfASaveAndSoNoneHoldsItUp) {
+    StartAndRun();
+    Save();
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    Load();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    int ready[2], opened[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(opened), 0);
+    pid_t watcher = StartAsAnotherUser([&] {
+        const int watch = inotify_init1(IN_CLOEXEC);
+        if (sched_setaffinity(0, sizeof one, &one) != 0 || watch < 0 ||
+            inotify_add_watch(watch, shared.c_str(), IN_CREATE) < 0 || write(ready[1], "r", 1) != 1)
+            _exit(1);
+        alignas(inotify_event) char events[4096];
+        for (ssize_t length; (length = read(watch, events, sizeof events)) > 0;) {
+            for (const char* at = events; at < events + length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                at += sizeof(inotify_event) + event->len;
+                if (event->len == 0 || !std::string_view(event->name).ends_with(".new")) continue;
+                // Kept open and locked for as long as this process lives.
+                const int held = open((shared / event->name).c_str(), O_RDONLY | O_CLOEXEC);
+                if (held >= 0 && (write(opened[1], "o", 1) != 1 || flock(held, LOCK_EX) != 0)) _exit(1);
+            }
+        }
+    });
+    const ScopeExit stopWatcher{[&] { Stop(watcher); }};
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+
+    for (int save = 0; save < 20; ++save) {
+        SCOPED_TRACE(save);
+        const std::optional<std::string> said = SaveWithin(std::chrono::seconds(10), [&] {
+            const sched_param lowest{0};
+            if (sched_setaffinity(0, sizeof one, &one) != 0 || sched_setscheduler(0, SCHED_IDLE, &lowest) != 0) return;
+            Save();
+        });
+        ASSERT_TRUE(said.has_value()) << "still saving";
+        EXPECT_EQ(*said, "saved");
+    }
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    Stop(watcher);
+    close(opened[1]);
+    EXPECT_EQ(Drained(opened[0]).size(), 0u) << "new files that another user opened";
+    close(opened[0]);
+}
+
+// The state file gets the mode that the process's mask gives a new file, though its new file is
+// made its owner's alone.
+TEST_F(StateFile, AFirstSaveGivesTheStateFileTheModeOfANewFile) {
+    const mode_t mask = umask(027);
+    StartAndRun();
+    Save();
+    umask(mask);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
+}
+
+// A link at the state file's name leads the load to the file, but not one that another user put
+// in a shared folder: it would have root read any file of root's as a state file, and show its
+// bytes in the error.
+TEST_F(SharedFolder, ALoadRefusesALinkThatAnotherUserPutThereNamingIt) {
+    const std::string link = path;
+    path = (directory / "root.bin").string();
+    StartAndRun();
+    Save();
+    const std::string roots = path;
+    path = link;
+    const struct {
+        const char* what;
+        bool another;
+    } cases[] = {{"another user's link", true}, {"this user's link", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Uninitialize(nullptr);
+        fs::remove(link);
+        if (c.another)
+            ASSERT_TRUE(AsAnotherUser([&] { return symlink(roots.c_str(), link.c_str()) == 0; }));
+        else
+            fs::create_symlink(roots, link);
+        if (!c.another) {
+            Load();
+            EXPECT_NE(RestoredTest(), nullptr);
+            continue;
+        }
+        try {
+            Load();
+            ADD_FAILURE() << "loaded";
+        } catch (const KelError& error) {
+            EXPECT_EQ(error.GetDescription(), link + ": another user's symbolic link in a shared folder");
+        }
+        EXPECT_FALSE(IsInitialized());
     }
 }
 

@@ -8,12 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "host/persist.h"
 
@@ -158,6 +162,116 @@ TEST_F(NamedFile, AFileLargerThanItsBoundIsRefusedBeforeItIsRead) {
             // Nothing of the file itself; the count also holds what this test read of /proc.
             EXPECT_LT(read, 4096u);
         }
+    }
+}
+
+// A name that another process swaps, between its looks and its opens, from a link to a list to a
+// link to a FIFO and back. Each open of the FIFO that reaches it lets a writer waiting at its
+// other end go on, and so is counted: none may, for what is no regular file is never opened.
+TEST_F(NamedFile, ANameSwappedToAFifoAsItIsOpenedNeverOpensTheFifo) {
+    const fs::path list = Write("list", "<list/>");
+    const fs::path fifo = directory / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path name = directory / "MemorySpareParts.xml";
+    fs::create_symlink(list, name);
+
+    int counted[2];
+    ASSERT_EQ(pipe(counted), 0);
+    const pid_t counter = fork();
+    if (counter == 0) {
+        for (;;) {
+            const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            if (writer >= 0) close(writer);
+            if (write(counted[1], "o", 1) != 1) _exit(1);
+        }
+    }
+    const pid_t swapper = fork();
+    if (swapper == 0) {
+        const fs::path turn = directory / "turn";
+        for (bool toFifo = true;; toFifo = !toFifo) {
+            if (symlink((toFifo ? fifo : list).c_str(), turn.c_str()) != 0 || rename(turn.c_str(), name.c_str()) != 0)
+                _exit(1);
+        }
+    }
+    int listsRead = 0, refused = 0;
+    for (int open = 0; open < 3000; ++open) {
+        const host::WholeFile read = host::ReadRegularFile(name, 64);
+        if (read.bytes) {
+            EXPECT_EQ(std::string(read.bytes->begin(), read.bytes->end()), "<list/>");
+            ++listsRead;
+        } else if (read.problem == "not a regular file") {
+            ++refused;
+        } else {
+            ADD_FAILURE() << read.problem;
+        }
+        FileExists(name);
+    }
+    for (const pid_t child : {swapper, counter}) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    close(counted[1]);
+    std::string reached;
+    char bytes[4096];
+    for (ssize_t length; (length = read(counted[0], bytes, sizeof bytes)) > 0;)
+        reached.append(bytes, static_cast<size_t>(length));
+    close(counted[0]);
+    EXPECT_EQ(reached.size(), 0u) << "opens that reached the FIFO";
+    // Both sides of the swap were met.
+    EXPECT_GT(listsRead, 0);
+    EXPECT_GT(refused, 0);
+}
+
+// The rule of a shared folder, sticky and open to every user's writing, as /tmp: another user's
+// link there is not followed, nor their file written; this user's are, and the folder's owner's,
+// and in a folder that not everyone may write to, anyone's.
+TEST_F(NamedFile, AnotherUsersLinkOrFileInASharedFolderIsNeitherFollowedNorWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives an entry to another user";
+    constexpr uid_t kOther = 65534;
+    const fs::path victim = Write("victim", "kept");
+    const fs::path shared = directory / "shared";
+    const fs::path others = directory / "others";  // shared, and another user's
+    const fs::path open = directory / "open";      // everyone may write to it, but it is not sticky
+    for (const auto& [folder, mode, owner] :
+         {std::tuple{shared, 01777, uid_t{0}}, std::tuple{others, 01777, kOther}, std::tuple{open, 0777, uid_t{0}}}) {
+        fs::create_directory(folder);
+        ASSERT_EQ(chmod(folder.c_str(), static_cast<mode_t>(mode)), 0);
+        ASSERT_EQ(chown(folder.c_str(), owner, owner), 0);
+    }
+    const char* const kPlantedLink = "another user's symbolic link in a shared folder";
+    const char* const kPlantedFile = "another user's file in a shared folder";
+    const struct {
+        fs::path folder;
+        uid_t owner;
+        bool link;
+        int flags;
+        const char* problem;  // empty where it opens
+    } cases[] = {
+        {shared, kOther, true, O_RDONLY, kPlantedLink},
+        {shared, 0, true, O_RDONLY, ""},
+        {others, kOther, true, O_RDONLY, ""},
+        {open, kOther, true, O_RDONLY, ""},
+        {shared, kOther, false, O_WRONLY | O_APPEND, kPlantedFile},
+        {shared, kOther, false, O_WRONLY | O_CREAT | O_TRUNC, kPlantedFile},
+        {shared, kOther, false, O_RDONLY, ""},
+        {shared, 0, false, O_WRONLY | O_APPEND, ""},
+        {others, kOther, false, O_WRONLY | O_APPEND, ""},
+        {open, kOther, false, O_WRONLY | O_APPEND, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.filename().string() + (c.link ? " link " : " file ") + std::to_string(c.owner) + " " +
+                     std::to_string(c.flags));
+        const fs::path entry = c.folder / "entry";
+        fs::remove(entry);
+        if (c.link)
+            fs::create_symlink(victim, entry);
+        else
+            std::ofstream(entry) << "kept";
+        ASSERT_EQ(lchown(entry.c_str(), c.owner, c.owner), 0);
+        const host::NamedFile named = host::OpenNamedFile(entry, c.flags);
+        EXPECT_EQ(named.problem, c.problem);
+        EXPECT_EQ(static_cast<bool>(named), std::string(c.problem).empty());
+        EXPECT_EQ(Text(c.link ? victim : entry), "kept");
     }
 }
 

@@ -1,14 +1,18 @@
 // The files that the runner and the component open by name, the state file and those of the
 // working directory: a FIFO, a device or a link put in a file's place is refused, or left alone,
 // at once and naming it, and nothing is written through a link.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "system/runner_process.h"
 
@@ -138,6 +142,56 @@ TEST_F(NamedFiles, TheDimmLogsAreNeitherWaitedForNorWrittenThroughALink) {
     EXPECT_TRUE(Contains(runner_process::ReadFile(directory / "DimmVendorExcludeParts.log"), "Sim,86,5a"));
 }
 
+// Another process holds the configuration log locked, as a second run that is stopped does: the
+// identification waits a while for it, then goes on without the log, and says so.
+TEST_F(NamedFiles, ADimmLogThatAnotherProcessKeepsLockedIsSkipped) {
+    const fs::path log = directory / "dimmConfig.log";
+    std::ofstream(log) << "held\n";
+    int locked[2];
+    ASSERT_EQ(pipe(locked), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const int file = open(log.c_str(), O_WRONLY | O_CLOEXEC);
+        if (file < 0 || lockf(file, F_LOCK, 0) != 0 || write(locked[1], "l", 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    char byte = 0;
+    const bool held = read(locked[0], &byte, 1) == 1;
+    const Outcome id = held ? RunWithin({"--debug", "--machine", kServer, "id"}) : Outcome{};
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    close(locked[0]);
+    close(locked[1]);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(id.status, 0) << id.err;
+    EXPECT_TRUE(Contains(id.err, "dimmConfig.log not written: locked by another process")) << id.err;
+    EXPECT_EQ(runner_process::ReadFile(log), "held\n");
+}
+
+// In a working directory that everyone may write to, as /tmp, a log that another user put there
+// is theirs: the identification writes neither log into it, and says so.
+TEST_F(NamedFiles, ADimmLogThatAnotherUserOwnsInASharedFolderIsNotWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
+    ASSERT_EQ(chmod(directory.c_str(), 01777), 0);
+    std::ofstream(directory / "MemoryVendorExcludeParts.xml")
+        << "<excludeDimmVendor><excludeDimmInfo excludeDimmVendorName='Sim' excludeDimmJdec117ID='86' "
+           "excludeDimmJdec118ID='5A'/></excludeDimmVendor>";
+    const char* const logs[] = {"dimmConfig.log", "DimmVendorExcludeParts.log"};
+    for (const char* log : logs) {
+        std::ofstream(directory / log) << "theirs\n";
+        ASSERT_EQ(chown((directory / log).c_str(), 65534, 65534), 0);
+    }
+    const Outcome id = RunWithin({"--debug", "--machine", kServer, "id"});
+    EXPECT_EQ(id.status, 0) << id.err;
+    for (const char* log : logs) {
+        SCOPED_TRACE(log);
+        EXPECT_TRUE(Contains(id.err, std::string(log) + " not written: another user's file in a shared folder"))
+            << id.err;
+        EXPECT_EQ(runner_process::ReadFile(directory / log), "theirs\n");
+    }
+}
+
 // A list that is there but no regular file is an error, as a list that does not parse is.
 TEST_F(NamedFiles, AListThatIsNoRegularFileIsRefusedNamingIt) {
     for (const char* list : {"MemorySpareParts.xml", "MemorySpareParts.dat", "MemoryVendorExcludeParts.xml"}) {
@@ -151,6 +205,48 @@ TEST_F(NamedFiles, AListThatIsNoRegularFileIsRefusedNamingIt) {
             fs::remove(path);
         }
     }
+}
+
+// Another process swaps the spare-part list, over and over, between a link to a list and a link to
+// a FIFO. Each open of the FIFO that reaches it lets a writer waiting at its other end go on, and
+// is counted: no identification opens it, whether it then reads the list or refuses the FIFO.
+TEST_F(NamedFiles, AListSwappedToAFifoAsItIsReadIsNeverOpened) {
+    const fs::path list = directory / "list.xml";
+    std::ofstream(list) << "<SparePartDimmDeviceList/>";
+    const fs::path fifo = directory / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path name = directory / "MemorySpareParts.xml";
+    int counted[2];
+    ASSERT_EQ(pipe(counted), 0);
+    const pid_t counter = fork();
+    if (counter == 0) {
+        for (;;) {
+            const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            if (writer >= 0) close(writer);
+            if (write(counted[1], "o", 1) != 1) _exit(1);
+        }
+    }
+    const pid_t swapper = fork();
+    if (swapper == 0) {
+        const fs::path turn = directory / "turn";
+        for (bool toFifo = false;; toFifo = !toFifo) {
+            if (symlink((toFifo ? fifo : list).c_str(), turn.c_str()) != 0 || rename(turn.c_str(), name.c_str()) != 0)
+                _exit(1);
+        }
+    }
+    std::vector<int> statuses;
+    for (int id = 0; id < 10; ++id) statuses.push_back(RunWithin({"--machine", kServer, "id"}).status);
+    for (const pid_t child : {swapper, counter}) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    close(counted[1]);
+    char bytes[4096];
+    ssize_t reached = 0;
+    for (ssize_t length; (length = read(counted[0], bytes, sizeof bytes)) > 0;) reached += length;
+    close(counted[0]);
+    EXPECT_EQ(reached, 0) << "opens that reached the FIFO";
+    for (const int status : statuses) EXPECT_TRUE(status == 0 || status == 2) << status;
 }
 
 // A file far larger than any state or list, and sparse so that it costs no room, is refused

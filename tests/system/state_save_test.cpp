@@ -73,7 +73,9 @@ TEST_F(StateSave, CreatesTheNewFileOnceAndFlushesItAndItsDirectory) {
         };
         std::vector<Call> opens;
         std::copy_if(calls.begin(), calls.end(), std::back_inserter(opens), [&](const Call& call) {
-            return (call[0] == "open" || call[0] == "fopen") && call.size() > 1 && temporary(call[1]);
+            // A look at the name through O_PATH opens no file.
+            const bool looks = call.size() > 2 && call[2].find("O_PATH") != std::string::npos;
+            return (call[0] == "open" || call[0] == "fopen") && call.size() > 1 && temporary(call[1]) && !looks;
         });
         ASSERT_EQ(opens.size(), 1u);
         ASSERT_EQ(opens[0].size(), 3u);

@@ -17,10 +17,12 @@ Persistent::~Persistent() = default;
 ptstream::~ptstream() = default;
 
 bool FileExists(const std::string& path) {
+    const host::FileDescriptor place(path, O_PATH);
     struct stat status;
-    if (stat(path.c_str(), &status) != 0) return false;
+    if (!place.IsOpen() || fstat(place.Get(), &status) != 0) return false;
     // A FIFO or a device is there, and its reader refuses it by name; it is not opened to learn
-    // that, for opening some acts on the hardware.
+    // that, for opening some acts on the hardware. What is opened is the file looked at, whatever
+    // the name leads to by now.
     if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return true;
-    return host::FileDescriptor(path, O_RDONLY | O_NONBLOCK | O_NOCTTY).IsOpen();
+    return place.Reopen(O_RDONLY | O_NONBLOCK | O_NOCTTY).IsOpen();
 }

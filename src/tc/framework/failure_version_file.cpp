@@ -1,15 +1,14 @@
 // The failure version file: the version of a component that failed, left in the working directory
 // when the factory runs the diagnostics medium.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 
 #include "framework/test_component.h"
 #include "host/files.h"
 #include "host/hardware.h"
-#include "host/text.h"
 #include "quenlar/quenlar.h"
 
 void CreateTestComponentFailureLogFile(std::string& name) {
@@ -19,18 +18,10 @@ void CreateTestComponentFailureLogFile(std::string& name) {
     const std::string path = "./" + name + ".failure.version";
     // Made only where nothing is: an existing file is never rewritten, and whatever else stands
     // at the name, a link, a FIFO or a device, is left alone.
-    const host::NamedFile file = host::OpenNamedFile(path, O_WRONLY | O_CREAT | O_EXCL);
-    if (!file) {
-        struct stat status {};
-        if (file.error != EEXIST)
-            dbgprintf("%s not written: %s\n", path.c_str(), file.problem.c_str());
-        else if (lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-            dbgprintf("%s not written: %s\n", path.c_str(),
-                      S_ISLNK(status.st_mode) ? "a symbolic link" : "not a regular file");
-        return;
-    }
+    const host::NamedFile file = host::OpenForWriting(path, O_WRONLY | O_CREAT | O_EXCL);
+    if (!file) return;
     if (const std::optional<std::string> failure = file.file.Write(std::string(kDiagVersion) + "\n")) {
-        dbgprintf("%s not written: %s\n", path.c_str(), failure->c_str());
+        host::DebugNotWritten(path, *failure);
         unlink(path.c_str());
     }
 }

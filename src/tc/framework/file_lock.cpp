@@ -2,9 +2,18 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
 #include "framework/thread.h"
 
 namespace {
+
+// A process holds a file's lock while it writes the file, a matter of moments; one that holds it
+// longer is stopped, or keeps it on purpose. The real clock, for the wait is on another process.
+constexpr std::chrono::seconds kLockPatience{2};
+constexpr std::chrono::milliseconds kLockRetry{10};
 
 // The file's size, the length that lockf then counts from the current position; -1 when the
 // descriptor cannot seek. A lock taken at the start of a new, empty file has length 0 and so
@@ -20,7 +29,17 @@ off_t LockLength(int fd) {
 }  // namespace
 
 int lockfile(int fd) {
-    return lockf(fd, F_LOCK, LockLength(fd));
+    const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+    for (;;) {
+        if (lockf(fd, F_TLOCK, LockLength(fd)) == 0) return 0;
+        const int error = errno;
+        const bool held = error == EACCES || error == EAGAIN || error == EINTR;
+        if (!held || std::chrono::steady_clock::now() >= deadline) {
+            errno = error;
+            return -1;
+        }
+        std::this_thread::sleep_for(kLockRetry);
+    }
 }
 
 int unlockfile(int fd) {

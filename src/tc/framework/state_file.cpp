@@ -1,40 +1,46 @@
 // The state file: the whole component in one object stream.
 #include "framework/state_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <filesystem>
+#include <charconv>
+#include <optional>
+#include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "framework/state_file_successor.h"
 #include "framework/test_component.h"
 #include "host/errors.h"
+#include "host/files.h"
 #include "host/persist.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+constexpr mode_t kNewFileMode = 0666;
+// Where the process's mask cannot be read, a new state file stays its owner's alone.
+constexpr mode_t kUnknownMaskMode = 0600;
 
-// A link that another user put in a folder that everyone may write to, such as /tmp: by it they
-// would choose which file a save by root replaces. The kernel follows no such link where it
-// opens a file, by the same rule.
-bool PlantedLink(const fs::path& path) {
-    struct stat link {};
-    struct stat folder {};
-    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) || stat(parent.c_str(), &folder) != 0) return false;
-    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-    return shared && link.st_uid != geteuid() && link.st_uid != folder.st_uid;
+KelError NotWritten(const std::string& path, const std::string& reason) {
+    return KelError("State file not written", path + ": " + reason, "");
 }
 
-// A link is followed, so that it still leads to the state file after the save; a planted one is
-// replaced by the file, and what it leads to is left alone.
-fs::path Resolved(const std::string& path) {
-    if (PlantedLink(path)) return path;
-    std::error_code error;
-    fs::path resolved = fs::canonical(path, error);
-    return error ? fs::path(path) : resolved;
+// The mode that a new file gets from the process's mask. Read from the kernel's account of the
+// process, for setting the mask to learn it would change it under the other threads' hands.
+mode_t NewFileMode() {
+    const std::optional<std::vector<uint8_t>> status = host::ReadWholeFile("/proc/self/status", 64 * 1024);
+    if (!status) return kUnknownMaskMode;
+    const std::string_view text(reinterpret_cast<const char*>(status->data()), status->size());
+    constexpr std::string_view kKey = "\nUmask:\t";
+    const std::size_t at = text.find(kKey);
+    if (at == std::string_view::npos) return kUnknownMaskMode;
+    const char* const first = text.data() + at + kKey.size();
+    mode_t mask = 0;
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), mask, 8);
+    if (error != std::errc() || end == first) return kUnknownMaskMode;
+    return kNewFileMode & ~mask & 0777;
 }
 
 }  // namespace
@@ -48,12 +54,22 @@ std::unique_ptr<TestComponent> LoadComponent(const std::string& path) {
 }
 
 void SaveComponent(const TestComponent& component, const std::string& path) {
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    // A FIFO would hold the save until something reads it, and a device is no place to keep
-    // the state; neither is replaced by a file behind the back of whoever put it there.
-    if (fs::exists(status) && !fs::is_regular_file(status))
-        throw KelError("State file not written", path + ": not a regular file", "");
-    Successor successor(Resolved(path));
+    // One look decides where the file goes. A link is followed, so that it still leads to the
+    // state file after the save; not one that another user planted in a shared folder, which the
+    // file replaces, leaving what it leads to alone. Whatever is put at the name after the look
+    // is replaced too.
+    host::FilePlace place = host::FindFilePlace(AT_FDCWD, path, true);
+    if (!place) throw NotWritten(path, std::error_code(place.error, std::generic_category()).message());
+    mode_t mode = NewFileMode();
+    if (place.entry.IsOpen()) {
+        const mode_t type = place.status.st_mode & S_IFMT;
+        // A FIFO would hold the save until something reads it, and a device is no place to keep
+        // the state; neither is replaced by a file behind the back of whoever put it there.
+        if (type != S_IFREG && type != S_IFLNK) throw NotWritten(path, "not a regular file");
+        // A state file that the operator has restricted stays so. What another user put there
+        // lends it nothing.
+        if (type == S_IFREG && !place.planted) mode = place.status.st_mode & 07777;
+    }
+    Successor successor(std::move(place), mode, path);
     successor.Write(component);
 }

@@ -12,8 +12,8 @@ std::unique_ptr<TestComponent> LoadComponent(const std::string& path);
 
 /// Writes the component to the file. The file is replaced only once its successor is written
 /// whole and flushed to the disk, so a failed save or a power cut leaves the last good one; what
-/// interrupted saves of the same file left beside it is removed. A link is followed, but not one
-/// that another user put in a folder that everyone may write to: the file replaces that link.
-/// Anything but a regular file, such as a FIFO or a device, is refused. A failure raises a
-/// KelError that names the file and the system's reason.
+/// interrupted saves of this user's of the same file left beside it is removed. A link is
+/// followed, but not one that another user put in a folder that everyone may write to: the file
+/// replaces that link. Anything but a regular file, such as a FIFO or a device, is refused. A
+/// failure raises a KelError that names the file and the system's reason.
 void SaveComponent(const TestComponent& component, const std::string& path);

@@ -1,6 +1,7 @@
 // The next content of a state file, and what interrupted saves left of theirs.
 #include "framework/state_file_successor.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -9,21 +10,21 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string_view>
 #include <system_error>
+#include <thread>
+#include <utility>
 
-#include "framework/scope_exit.h"
 #include "host/errors.h"
-#include "host/files.h"
 #include "host/persist.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::string_view kSuffix = ".new";
 // A name drawn at random is taken only where something was put there for it, and what can be
@@ -32,17 +33,20 @@ constexpr unsigned int kAttempts = 16;
 // A save writes its file within moments; one not written to for this long was interrupted, even
 // where its process number has since been given to another process.
 constexpr std::time_t kAbandonedSeconds = 60;
+// Until it is whole, the new file is its owner's alone: no one else reads the state in it, nor
+// holds it locked.
+constexpr mode_t kPrivateMode = 0600;
+// Only a process of the same user, or root, can hold the new file; a save that it holds up this
+// long fails rather than wait for ever. The real clock, for the wait is on another process.
+constexpr std::chrono::seconds kLockPatience{2};
+constexpr std::chrono::milliseconds kLockRetry{10};
 
-KelError NotWritten(const fs::path& path, const std::string& reason) {
-    return KelError("State file not written", path.string() + ": " + reason, "");
+KelError NotWritten(const std::string& path, const std::string& reason) {
+    return KelError("State file not written", path + ": " + reason, "");
 }
 
 std::string SystemError(int error) {
     return std::error_code(error, std::generic_category()).message();
-}
-
-fs::path DirectoryOf(const fs::path& file) {
-    return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
 // The process whose save of the state file named target would make a file of this name; none
@@ -67,89 +71,99 @@ bool ProcessEnded(pid_t process) {
 
 // Removes the file if it is still the one that was looked at and no save holds it: a process
 // number alone may belong to a process that this one cannot see, or to a new one.
-void RemoveUnlessHeld(const fs::path& file, const struct stat& seen) {
-    const int descriptor = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) return;
-    const ScopeExit closeFile{[&] { close(descriptor); }};
+void RemoveUnlessHeld(const host::FileDescriptor& folder, const char* name, const struct stat& seen) {
+    const host::NamedFile file = host::OpenNamedFileIn(folder, name, O_RDONLY | O_NOFOLLOW);
     struct stat status {};
-    if (fstat(descriptor, &status) != 0 || status.st_dev != seen.st_dev || status.st_ino != seen.st_ino) return;
-    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) unlink(file.c_str());
+    if (!file || fstat(file.file.Get(), &status) != 0 || status.st_dev != seen.st_dev || status.st_ino != seen.st_ino)
+        return;
+    if (flock(file.file.Get(), LOCK_EX | LOCK_NB) == 0) unlinkat(folder.Get(), name, 0);
 }
 
-// What interrupted saves left: regular files under the names that saves of target make, whose
-// process has ended or that have not been written to for a good while, and that no save holds.
-void RemoveLeftovers(const fs::path& target) {
-    const std::string name = target.filename().string();
-    std::error_code error;
-    for (fs::directory_iterator entry(DirectoryOf(target), error), end; !error && entry != end;
-         entry.increment(error)) {
-        const fs::path& file = entry->path();
-        const std::optional<pid_t> saver = SaverOf(file.filename().native(), name);
+// What interrupted saves left: this user's regular files under the names that saves of the
+// target make, whose process has ended or that have not been written to for a good while, and
+// that no save holds. Another user's file of such a name is theirs, wherever it stands.
+void RemoveLeftovers(const host::FilePlace& target) {
+    host::FileDescriptor listing = target.folder.Reopen(O_RDONLY | O_DIRECTORY);
+    if (!listing.IsOpen()) return;
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(fdopendir(listing.Get()), &closedir);
+    if (!folder) return;
+    listing.Release();  // the stream closes it now
+    while (const dirent* entry = readdir(folder.get())) {
+        const std::optional<pid_t> saver = SaverOf(entry->d_name, target.name);
         struct stat status {};
-        if (!saver || lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+        if (!saver || fstatat(target.folder.Get(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode) || status.st_uid != geteuid())
+            continue;
         if (ProcessEnded(*saver) || std::time(nullptr) - status.st_mtime > kAbandonedSeconds)
-            RemoveUnlessHeld(file, status);
+            RemoveUnlessHeld(target.folder, entry->d_name, status);
     }
 }
 
-// So that the rename survives a power cut. A directory that cannot be opened for reading, or a
-// file system that cannot flush one, is left to the file system.
-void FlushDirectory(const fs::path& target) {
-    const int descriptor = open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return;
-    const int flushed = fsync(descriptor);
-    const int error = errno;
-    close(descriptor);
-    if (flushed != 0 && error != EINVAL)
-        throw NotWritten(target, "its directory cannot be flushed: " + SystemError(error));
+// False when another process held the file all the while. Where the file system has no locks,
+// no other save can take one either, and so none takes this file for a leftover.
+bool LockedWithinPatience(const host::FileDescriptor& file) {
+    const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+    while (flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kLockRetry);
+    }
+    return true;
 }
 
-// A number that no one can foresee, so that nothing can be waiting at the name it makes.
-uint64_t UnforeseenNumber() {
+// A 64-bit number from the system's random source, which no one can foresee, so that nothing can
+// be waiting at the name it makes.
+uint64_t RandomDeviceNumber() {
     std::random_device source;
     return (uint64_t{source()} << 32) | source();
 }
 
 }  // namespace
 
-Successor::Successor(const fs::path& target) : mTarget(target) {
-    RemoveLeftovers(target);
-    for (unsigned int attempt = 1; mDescriptor < 0; ++attempt) {
-        const std::string candidate = target.string() + "." + std::to_string(getpid()) + "." +
-                                      std::to_string(UnforeseenNumber()) + std::string(kSuffix);
-        // Made here and now, so that nothing planted under that name is written through; the
-        // umask sets its permissions as for any new file.
-        host::NamedFile made = host::OpenNamedFile(candidate, O_WRONLY | O_CREAT | O_EXCL);
+Successor::Successor(host::FilePlace target, mode_t mode, std::string shown)
+    : mTarget(std::move(target)), mMode(mode), mShown(std::move(shown)) {
+    RemoveLeftovers(mTarget);
+    for (unsigned int attempt = 1; !mFile.IsOpen(); ++attempt) {
+        const std::string candidate = mTarget.name + "." + std::to_string(getpid()) + "." +
+                                      std::to_string(RandomDeviceNumber()) + std::string(kSuffix);
+        host::NamedFile made =
+            host::OpenNamedFileIn(mTarget.folder, candidate, O_WRONLY | O_CREAT | O_EXCL, kPrivateMode);
         if (made) {
-            mDescriptor = made.file.Release();
-            mPath = candidate;
+            mFile = std::move(made.file);
+            mName = candidate;
         } else if (made.error != EEXIST) {
-            throw NotWritten(target, made.error != 0 ? SystemError(made.error) : made.problem);
+            throw NotWritten(mShown, made.error != 0 ? SystemError(made.error) : made.problem);
         } else if (attempt == kAttempts) {
-            throw NotWritten(target, "every name tried for its new file was taken, " + std::to_string(kAttempts) +
+            throw NotWritten(mShown, "every name tried for its new file was taken, " + std::to_string(kAttempts) +
                                          " names drawn at random");
         }
     }
-    // Where the file system has no locks, no other save can take one either, and so none takes
-    // this file for a leftover.
-    flock(mDescriptor, LOCK_EX);
-    // A state file that the operator has restricted stays so. A link that the file replaces
-    // lends it nothing, neither its own mode nor that of what it leads to.
-    if (struct stat status{}; lstat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-        fchmod(mDescriptor, status.st_mode & 07777);
+    if (!LockedWithinPatience(mFile)) {
+        unlinkat(mTarget.folder.Get(), mName.c_str(), 0);
+        throw NotWritten(mShown, "another process held its new file " + std::exchange(mName, "") + " locked for " +
+                                     std::to_string(kLockPatience.count()) + " s");
+    }
 }
 
 Successor::~Successor() {
-    if (!mPath.empty()) unlink(mPath.c_str());
-    if (mDescriptor >= 0) close(mDescriptor);
+    if (!mName.empty()) unlinkat(mTarget.folder.Get(), mName.c_str(), 0);
 }
 
 void Successor::Write(const Persistent& root) {
-    optstream stream(mDescriptor, mTarget.string());
+    optstream stream(mFile.Get(), mShown);
     stream << &root;
     stream.close();
-    if (fsync(mDescriptor) != 0) throw NotWritten(mTarget, SystemError(errno));
-    if (rename(mPath.c_str(), mTarget.c_str()) != 0) throw NotWritten(mTarget, SystemError(errno));
-    mPath.clear();
-    FlushDirectory(mTarget);
+    // Its own mode only now that it is whole. Where the file system keeps no modes, the file
+    // stays as private as it was made.
+    fchmod(mFile.Get(), mMode);
+    if (fsync(mFile.Get()) != 0) throw NotWritten(mShown, SystemError(errno));
+    const int folder = mTarget.folder.Get();
+    if (renameat(folder, mName.c_str(), folder, mTarget.name.c_str()) != 0)
+        throw NotWritten(mShown, SystemError(errno));
+    mName.clear();
+    // So that the rename survives a power cut. A folder that cannot be opened for reading, or a
+    // file system that cannot flush one, is left to the file system.
+    const host::FileDescriptor listing = mTarget.folder.Reopen(O_RDONLY | O_DIRECTORY);
+    if (listing.IsOpen() && fsync(listing.Get()) != 0 && errno != EINVAL)
+        throw NotWritten(mShown, "its directory cannot be flushed: " + SystemError(errno));
 }

@@ -9,8 +9,9 @@
 #include <mutex>
 #include <string>
 
-/// Locks the whole of an open file, from the current position to any future end; waits while
-/// another process holds it. 0 or -1 as lockf.
+/// Locks the whole of an open file, from the current position to any future end. Waits while
+/// another process holds it, for two seconds at most: then -1, with errno EACCES or EAGAIN. 0 or
+/// -1 as lockf.
 int lockfile(int fd);
 int unlockfile(int fd);
 

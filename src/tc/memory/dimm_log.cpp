@@ -3,11 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "framework/thread.h"
 #include "host/files.h"
-#include "host/text.h"
 
 namespace {
 
@@ -17,21 +18,23 @@ constexpr mode_t kLogMode = 0600;
 
 DimmLog::DimmLog(const char* path, Sharing sharing) {
     // Emptied below only once it is locked, so it is opened without O_TRUNC.
-    host::NamedFile log = host::OpenNamedFile(path, O_WRONLY | O_CREAT, kLogMode);
-    if (!log) {
-        dbgprintf("%s not written: %s\n", path, log.problem.c_str());
-        return;
-    }
+    host::NamedFile log = host::OpenForWriting(path, O_WRONLY | O_CREAT, kLogMode);
+    if (!log) return;
     mFile = std::move(log.file);
     if (sharing == Sharing::exclusive) {
-        // Waits while another process holds the log.
+        // Waits a while for another process that holds the log; the identification goes on
+        // without it rather than wait for a process that may never let it go.
         if (lockfile(mFile.Get()) != 0) {
+            const int error = errno;
+            host::DebugNotWritten(
+                path, error == EACCES || error == EAGAIN ? "locked by another process" : std::strerror(error));
             Close();
             return;
         }
         mLocked = true;
     }
     if (ftruncate(mFile.Get(), 0) != 0) {
+        host::DebugNotWritten(path, std::strerror(errno));
         Close();
         return;
     }

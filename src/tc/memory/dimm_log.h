@@ -12,8 +12,9 @@ public:
     enum class Sharing { exclusive, unlocked };
 
     /// Creates the file (mode 0600) or empties it. A log that cannot be opened (among the
-    /// reasons, which the debug output gives: no regular file, a symbolic link) or locked is left
-    /// as it was and takes no text.
+    /// reasons: no regular file, a symbolic link, another user's file in a shared folder) or that
+    /// another process keeps locked is left as it was and takes no text; the debug output says
+    /// why.
     DimmLog(const char* path, Sharing sharing);
     DimmLog(const DimmLog&) = delete;
     DimmLog& operator=(const DimmLog&) = delete;

@@ -2,7 +2,8 @@
 // call that opens, flushes or renames a file is logged as one line of tab-separated fields into
 // the file that QUENLAR_FILE_CALL_LOG names, and then passed on.
 //
-//   open    PATH  FLAGS        (FLAGS the creation flags by name, joined by |)
+//   open    PATH  FLAGS        (FLAGS the creation flags by name, joined by |; a path taken from a
+//                               folder's descriptor begins with the path that it has now)
 //   fopen   PATH  MODE
 //   fsync   PATH               (also fdatasync; the path that the descriptor has now)
 //   rename  FROM  TO
@@ -38,9 +39,9 @@ std::string Flags(int flags) {
     static constexpr struct {
         int flag;
         const char* name;
-    } kFlags[] = {{O_CREAT, "O_CREAT"},    {O_EXCL, "O_EXCL"},         {O_TRUNC, "O_TRUNC"},
-                  {O_APPEND, "O_APPEND"},  {O_NOFOLLOW, "O_NOFOLLOW"}, {O_DIRECTORY, "O_DIRECTORY"},
-                  {O_CLOEXEC, "O_CLOEXEC"}};
+    } kFlags[] = {{O_CREAT, "O_CREAT"},     {O_EXCL, "O_EXCL"},         {O_TRUNC, "O_TRUNC"},
+                  {O_APPEND, "O_APPEND"},   {O_NOFOLLOW, "O_NOFOLLOW"}, {O_DIRECTORY, "O_DIRECTORY"},
+                  {O_CLOEXEC, "O_CLOEXEC"}, {O_PATH, "O_PATH"}};
     const int access = flags & O_ACCMODE;
     std::string names = access == O_WRONLY ? "O_WRONLY" : access == O_RDWR ? "O_RDWR" : "O_RDONLY";
     for (const auto& known : kFlags)
@@ -48,15 +49,15 @@ std::string Flags(int flags) {
     return names;
 }
 
-std::string PathAt(int dirfd, const char* path) {
-    if (path[0] == '/' || dirfd == AT_FDCWD) return path;
-    return "fd" + std::to_string(dirfd) + "/" + path;
-}
-
 std::string PathOf(int fd) {
     char path[4096];
     const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
     return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "fd" + std::to_string(fd);
+}
+
+std::string PathAt(int dirfd, const char* path) {
+    if (path[0] == '/' || dirfd == AT_FDCWD) return path;
+    return PathOf(dirfd) + "/" + path;
 }
 
 // A mode is passed only with the flags that create a file.

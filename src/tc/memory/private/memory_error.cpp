@@ -43,9 +43,9 @@ std::string FailingModuleText(const std::string& dimms, uint64_t physicalAddress
 char* dbgfilename = kDetailsLogName;
 
 void AppendToDetailsLog(const std::string& text) {
-    const host::NamedFile log = host::OpenNamedFile(dbgfilename, O_WRONLY | O_CREAT | O_APPEND);
-    std::optional<std::string> failure = log ? log.file.Write(text) : log.problem;
-    if (failure) dbgprintf("%s not written: %s\n", dbgfilename, failure->c_str());
+    const host::NamedFile log = host::OpenForWriting(dbgfilename, O_WRONLY | O_CREAT | O_APPEND);
+    if (!log) return;
+    if (const std::optional<std::string> failure = log.file.Write(text)) host::DebugNotWritten(dbgfilename, *failure);
 }
 
 MemoryError::MemoryError(void* address, unsigned long long expected, unsigned long long actual,

@@ -37,11 +37,8 @@ Word PassMask(bool invert) {
 }
 
 void DumpChunk(const Word* words, unsigned long long count) {
-    host::NamedFile dump = host::OpenNamedFile(kDumpFile, O_WRONLY | O_CREAT | O_TRUNC);
-    if (!dump) {
-        dbgprintf("%s not written: %s\n", kDumpFile, dump.problem.c_str());
-        return;  // the failure is reported without its dump
-    }
+    host::NamedFile dump = host::OpenForWriting(kDumpFile, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!dump) return;  // the failure is reported without its dump
     const std::unique_ptr<FILE, int (*)(FILE*)> file(fdopen(dump.file.Get(), "w"), &std::fclose);
     if (!file) return;
     dump.file.Release();  // the stream closes it now
