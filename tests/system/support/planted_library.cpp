@@ -12,3 +12,22 @@ __attribute__((constructor)) void LeaveAMark() {
 }
 
 }  // namespace
+
+// The parser's functions that the host library calls, in name only: a build that takes the
+// address of one binds it as it loads, and a library without it would be refused before its
+// constructor ran, which would hide where the loader looked.
+extern "C" {
+void XML_ErrorString() {}
+void XML_GetCurrentByteIndex() {}
+void XML_GetErrorCode() {}
+void XML_Parse() {}
+void XML_ParserCreate() {}
+void XML_ParserFree() {}
+void XML_ParserReset() {}
+void XML_SetCharacterDataHandler() {}
+void XML_SetElementHandler() {}
+void XML_SetHashSalt() {}
+void XML_SetStartDoctypeDeclHandler() {}
+void XML_SetUserData() {}
+void XML_StopParser() {}
+}
