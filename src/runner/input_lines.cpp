@@ -47,28 +47,27 @@ InputLines::Read InputLines::Next(std::string& line) {
             }
             return mFailure.empty() ? Read::end : Read::failed;
         }
-        if (mInterrupted()) {
-            // Input that has ended already ends as ever, rather than as a wait given up on: a
-            // reader that leaves once it has the last reply has lost nothing.
-            Fill(0);
-            if (!mEnded) return Read::interrupted;
-            continue;
-        }
+        // What has come already is taken before the wait is given up on, and before the reader
+        // of the replies is looked for: input that has ended ends as ever, and a reader that
+        // leaves once it has the last reply has lost nothing.
+        if (Fill(0)) continue;
+        if (mInterrupted()) return Read::interrupted;
         Fill(kInterruptCheckMs);
     }
 }
 
-void InputLines::Fill(int waitMs) {
+bool InputLines::Fill(int waitMs) {
     pollfd input{STDIN_FILENO, POLLIN, 0};
     const int ready = poll(&input, 1, waitMs);
-    if (ready == 0 || (ready < 0 && errno == EINTR)) return;
+    if (ready == 0 || (ready < 0 && errno == EINTR)) return false;
     // Read straight onto the end of what is pending.
     const size_t held = mPending.size();
     mPending.resize(held + kReadBytes);
     const ssize_t count = ready < 0 ? -1 : read(STDIN_FILENO, mPending.data() + held, kReadBytes);
     const int error = errno;
     mPending.resize(held + static_cast<size_t>(std::max<ssize_t>(count, 0)));
-    if (count < 0 && error == EINTR) return;
+    if (count < 0 && error == EINTR) return false;
     if (count < 0) mFailure = std::strerror(error);
     if (count <= 0) mEnded = true;
+    return true;
 }

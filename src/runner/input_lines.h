@@ -33,8 +33,8 @@ public:
 
 private:
     /// Reads what standard input has, or waits up to `waitMs` for it; notes its end and its
-    /// failure.
-    void Fill(int waitMs);
+    /// failure. False where nothing came.
+    bool Fill(int waitMs);
 
     std::function<bool()> mInterrupted;
     /// What was read past the last line: one read may bring several.
