@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 
 #include "exit_status.h"
@@ -29,10 +30,23 @@ constexpr char kStopByte = 's';
 // to lock. The request under way is one word, so that a handler compares and sets it at once: the
 // signal and its sender, and whether the watcher has taken it up; 0 while none has come.
 std::atomic<uint64_t> gRequest{0};
+// When the request came, on the monotonic clock, in nanoseconds.
+std::atomic<int64_t> gRequestTime{0};
 std::atomic<int> gRequestPipe{-1};
-static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free &&
+              std::atomic<int>::is_always_lock_free);
 
 constexpr uint64_t kTakenUp = uint64_t{1} << 63;
+// timeout sends its signal to the runner and then to its process group, and may be held up in
+// between for long enough that the watcher has taken up the first; a person's second Ctrl-C comes
+// a good deal later than this.
+constexpr int64_t kSameInstantNs = 50'000'000;
+
+int64_t Now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
 
 /// The signal, how it was sent and by which process: a terminal's Ctrl-C comes from the kernel,
 /// with no process, and kill's from its caller.
@@ -74,8 +88,11 @@ void HandleInterrupts(void (*handler)(int, siginfo_t*, void*)) {
 
 void RequestCancel(int, siginfo_t* info, void*) {
     const uint64_t sender = Sender(*info);
+    const int64_t now = Now();
     uint64_t request = 0;
     if (gRequest.compare_exchange_strong(request, sender)) {
+        // Before the watcher can take it up.
+        gRequestTime = now;
         const int pipe = gRequestPipe;
         if (pipe >= 0) {
             const ssize_t ignored = write(pipe, &kInterruptByte, 1);
@@ -83,10 +100,11 @@ void RequestCancel(int, siginfo_t* info, void*) {
         }
         return;
     }
-    // One signal that reaches the runner twice before the first was taken up, as timeout sends
-    // SIGTERM to the runner and again to its process group, is one request; any other is the
-    // operator's second.
-    if (request != sender) InterruptedAgain();
+    // One signal that reaches the runner twice, from the same sender, before the first was taken
+    // up or in the same instant, as timeout sends SIGTERM to the runner and again to its process
+    // group, is one request; any other is the operator's second.
+    const bool same = (request & ~kTakenUp) == sender;
+    if (!same || ((request & kTakenUp) != 0 && now - gRequestTime >= kSameInstantNs)) InterruptedAgain();
 }
 
 }  // namespace
@@ -129,7 +147,7 @@ InterruptRequests::Wake InterruptRequests::Wait(std::chrono::milliseconds timeou
     char byte = 0;
     if (read(mRead, &byte, 1) != 1) return Wake::timeout;
     if (byte == kStopByte) return Wake::stop;
-    // From here on the same signal again is a second interrupt.
+    // From here on the same signal again, once its instant has passed, is a second interrupt.
     gRequest |= kTakenUp;
     return Wake::interrupt;
 }

@@ -34,6 +34,8 @@ inline const std::string kMinimalLibrary = "QUENLAR_LIBRARY=" QUENLAR_LIB_DIR "/
 // A pattern test lets the memory settle for 4 seconds before it tests, and sees no cancellation
 // then; this far into that wait its first try is under way.
 constexpr std::chrono::seconds kIntoTheSettling{1};
+/// How long after the first Ctrl-C a person's second comes, at the quickest.
+constexpr std::chrono::milliseconds kSecondPress{150};
 
 struct Outcome {
     int status = -1;

@@ -620,6 +620,7 @@ TEST_F(RunOnThisMachine, ASecondCtrlCEndsTheRunnerAtOnce) {
     const auto first = std::chrono::steady_clock::now();
     Signal(SIGINT);
     ASSERT_TRUE(AwaitError("canceling addressTest"));
+    std::this_thread::sleep_until(first + runner_process::kSecondPress);
     Signal(SIGINT);
     const Outcome run = Finish();
     EXPECT_EQ(run.status, 130) << run.err;

@@ -87,21 +87,37 @@ TEST_F(SendCommand, ASignalCancelsTheRunningTestAndTheStateIsSaved) {
 TEST_F(SendCommand, ASignalCancelsAPatternTestAndASecondStopsAtOnce) {
     const std::string input =
         "<id/>\n<runTest device=\"memory0\" test=\"marchTest\" endAddress=\"1G\" chunkSize=\"32M\"/>\n";
-    for (const bool twice : {false, true}) {
-        SCOPED_TRACE(twice ? "two signals" : "one signal");
+    enum class Second { none, echo, press };
+    const struct {
+        const char* what;
+        Second second;
+    } cases[] = {
+        {"one signal", Second::none},
+        // timeout sends its signal to the runner and again to its group; it may be held up
+        // between the two for long enough that the runner has taken up the first.
+        {"the same signal again a moment later", Second::echo},
+        {"two signals", Second::press},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         Launch({"--debug", "--state", "state.bin", "send"}, Start{input, std::nullopt, {}, true});
         ASSERT_TRUE(AwaitError("<runTest device=\"memory0\" test=\"marchTest\""));
         std::this_thread::sleep_for(kIntoTheSettling);
         const auto first = std::chrono::steady_clock::now();
         Signal(SIGINT);
-        if (twice) {
+        if (c.second == Second::echo) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            Signal(SIGINT);
+        }
+        if (c.second == Second::press) {
             ASSERT_TRUE(AwaitError("canceling marchTest"));
+            std::this_thread::sleep_until(first + runner_process::kSecondPress);
             Signal(SIGINT);
         }
         const Outcome sent = Finish();
         EXPECT_EQ(sent.status, 130) << sent.err;
         const std::vector<std::string> replies = Lines(sent.out);
-        if (twice) {
+        if (c.second == Second::press) {
             EXPECT_EQ(replies.size(), 1u) << sent.out;
             EXPECT_TRUE(Contains(sent.err, "\nquenlar: interrupted again, stopped at once\n")) << sent.err;
             EXPECT_LT(std::chrono::steady_clock::now() - first, std::chrono::seconds(3));
