@@ -50,9 +50,10 @@ InputLines::Read InputLines::Next(std::string& line) {
         // What has come already is taken before the wait is given up on, and before the reader
         // of the replies is looked for: input that has ended ends as ever, and a reader that
         // leaves once it has the last reply has lost nothing.
-        if (Fill(0)) continue;
+        const bool came = Fill(0);
+        if (mEnded) continue;
         if (mInterrupted()) return Read::interrupted;
-        Fill(kInterruptCheckMs);
+        if (!came) Fill(kInterruptCheckMs);
     }
 }
 
