@@ -12,7 +12,7 @@
 // In a folder that everyone may write to and only an entry's owner may clear (sticky, as /tmp),
 // another user can put anything at a name before this program comes to it. A kernel can be told
 // to follow no link there and to write no file there that is someone else's; not every system
-// tells it so, and the rule is kept here for every named file.
+// tells it so, and the rule is kept here for every named file and every folder on the way to one.
 #pragma once
 
 #include <sys/stat.h>
@@ -78,22 +78,30 @@ struct FilePlace {
     bool planted = false;
     /// Why the folder was not found, as errno; 0 where it was.
     int error = 0;
+    /// The folder was not found for another user's link in a shared folder on the way to it, which
+    /// is not followed; the error is EACCES then.
+    bool plantedOnTheWay = false;
 
     explicit operator bool() const { return folder.IsOpen(); }
+    /// Why the folder was not found, in words.
+    std::string Problem() const;
 };
 
 /// The place of path, taken from the folder `base` (AT_FDCWD, or a folder open as a place) where
-/// it is relative. With followLinks, a symbolic link at the last name is followed, and any it
-/// leads to, each read through the descriptor that was looked at; not one planted in a shared
-/// folder, which is the entry then. The folders on the way are the kernel's to find.
+/// it is relative. The folders on the way are found one name at a time, and each link among them
+/// is followed by its text unless another user planted it in a shared folder; ".." is the folder
+/// that holds the one reached. With followLinks, a symbolic link at the last name is followed too,
+/// and any it leads to, each read through the descriptor that was looked at; not one planted in a
+/// shared folder, which is the entry then. The links followed in the whole path are at most the
+/// kernel's 40.
 FilePlace FindFilePlace(int base, const std::string& path, bool followLinks);
 
 /// A regular file opened by name, or why it was not.
 struct NamedFile {
     FileDescriptor file;
     /// Why the file is not open: "no such file" (to be read), "not a regular file", "a symbolic
-    /// link", "another user's symbolic link in a shared folder" (to be read), "another user's file
-    /// in a shared folder" (to be written), or the system's reason.
+    /// link", "another user's symbolic link in a shared folder" (to be read, or on the way to the
+    /// file), "another user's file in a shared folder" (to be written), or the system's reason.
     std::string problem;
     /// The system's error number behind the problem: EEXIST wherever O_EXCL finds something at
     /// the name, whatever it is; 0 for what is no regular file.
@@ -107,7 +115,8 @@ struct NamedFile {
 /// being opened, even where it takes the file's place as the file is opened. A file to be read is
 /// reached through a symbolic link unless O_NOFOLLOW is given or another user planted the link in
 /// a shared folder; a file to be written never is, nor is another user's file in a shared folder
-/// written. What is returned blocks as an ordinary file does.
+/// written. A link to a folder on the way is followed for either, unless it is planted so. What is
+/// returned blocks as an ordinary file does.
 NamedFile OpenNamedFile(const std::string& path, int flags, mode_t mode = 0666);
 /// The same for a name in a folder that is open as a place.
 NamedFile OpenNamedFileIn(const FileDescriptor& folder, const std::string& name, int flags, mode_t mode = 0666);

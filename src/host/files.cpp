@@ -1,9 +1,12 @@
 #include "host/files.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -67,6 +70,68 @@ std::optional<std::string> LinkText(const FileDescriptor& link) {
     }
 }
 
+FileDescriptor OpenPlace(int folder, const std::string& name, int flags) {
+    return FileDescriptor(openat(folder, name.c_str(), flags | O_PATH | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// A folder reached, or why not: the system's error, or another user's link on the way.
+struct Folder {
+    FileDescriptor descriptor;
+    int error = 0;
+    bool planted = false;
+};
+
+Folder NotReached(int error, bool planted = false) {
+    return Folder{{}, error, planted};
+}
+
+// The folder that path names from base, reached one name at a time, so that each link on the way
+// is looked at before it is followed, and one that another user planted in a shared folder is not
+// followed at all. A link leads on from the folder that holds it, or from "/" where its text is
+// absolute, and ".." is the folder that holds the one reached, whatever link led there, as the
+// kernel has it. Each link followed counts against links, which the whole path shares.
+Folder FindFolder(int base, std::string path, int& links) {
+    // Where no link stands on the way, the kernel finds the folder in one call, and no link can
+    // steer it. Any link, or a kernel that cannot be asked so, leaves it to the walk.
+    open_how linkFree{};
+    linkFree.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    linkFree.resolve = RESOLVE_NO_SYMLINKS;
+    FileDescriptor direct(static_cast<int>(syscall(SYS_openat2, base, path.c_str(), &linkFree, sizeof linkFree)));
+    if (direct.IsOpen()) return Folder{std::move(direct), 0, false};
+
+    FileDescriptor folder = OpenPlace(base, path.starts_with('/') ? "/" : ".", O_DIRECTORY);
+    if (!folder.IsOpen()) return NotReached(errno);
+    for (size_t at = 0; at < path.size();) {
+        const size_t end = std::min(path.find('/', at), path.size());
+        const std::string name = path.substr(at, end - at);
+        at = end + 1;
+        if (name.empty() || name == ".") continue;
+        FileDescriptor next = OpenPlace(folder.Get(), name, O_DIRECTORY);
+        if (next.IsOpen()) {
+            folder = std::move(next);
+            continue;
+        }
+        if (errno != ENOTDIR) return NotReached(errno);
+        const FileDescriptor link = OpenPlace(folder.Get(), name, 0);
+        struct stat status, folderStatus;
+        if (!link.IsOpen() || fstat(link.Get(), &status) != 0) return NotReached(errno);
+        if (!S_ISLNK(status.st_mode)) return NotReached(ENOTDIR);
+        if (fstat(folder.Get(), &folderStatus) != 0) return NotReached(errno);
+        if (PlantedInSharedFolder(folderStatus, status)) return NotReached(EACCES, true);
+        if (++links > kMostLinks) return NotReached(ELOOP);
+        const std::optional<std::string> text = LinkText(link);
+        if (!text) return NotReached(errno);
+        if (text->empty()) return NotReached(ENOENT);
+        path = *text + "/" + path.substr(std::min(at, path.size()));
+        at = 0;
+        if (text->starts_with('/')) {
+            folder = OpenPlace(AT_FDCWD, "/", O_DIRECTORY);
+            if (!folder.IsOpen()) return NotReached(errno);
+        }
+    }
+    return Folder{std::move(folder), 0, false};
+}
+
 FilePlace NotFound(FilePlace place, int error) {
     place.folder = FileDescriptor();
     place.entry = FileDescriptor();
@@ -103,7 +168,8 @@ NamedFile OpenNamed(int base, const std::string& path, int flags, mode_t mode) {
     const bool writes = (flags & O_ACCMODE) != O_RDONLY;
     for (int look = 1;; ++look) {
         const FilePlace place = FindFilePlace(base, path, !writes && (flags & O_NOFOLLOW) == 0);
-        if (!place) return NotOpened(OpenProblem(place.error, writes), place.error);
+        if (!place)
+            return NotOpened(place.plantedOnTheWay ? kPlantedLink : OpenProblem(place.error, writes), place.error);
         if (place.entry.IsOpen()) return OpenLookedAt(place, flags);
         if ((flags & O_CREAT) == 0) return NotOpened(OpenProblem(ENOENT, writes), ENOENT);
         // Made here and now, so that nothing planted under the name is written through.
@@ -130,12 +196,16 @@ FilePlace FindFilePlace(int base, const std::string& path, bool followLinks) {
     std::string rest = path;
     // A relative link leads on from the folder that holds it.
     FileDescriptor linkFolder;
-    for (int links = 0;; ++links) {
+    for (int links = 0;;) {
         const auto [folder, name] = Split(rest);
-        place.folder = FileDescriptor(openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!place.folder.IsOpen()) return NotFound(std::move(place), errno);
+        Folder reached = FindFolder(base, folder, links);
+        if (!reached.descriptor.IsOpen()) {
+            place.plantedOnTheWay = reached.planted;
+            return NotFound(std::move(place), reached.error);
+        }
+        place.folder = std::move(reached.descriptor);
         place.name = name;
-        place.entry = FileDescriptor(openat(place.folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        place.entry = OpenPlace(place.folder.Get(), name, 0);
         if (!place.entry.IsOpen()) {
             if (errno != ENOENT) return NotFound(std::move(place), errno);
             place.status = {};  // nothing stands there, nor the link that led here
@@ -146,7 +216,7 @@ FilePlace FindFilePlace(int base, const std::string& path, bool followLinks) {
             return NotFound(std::move(place), errno);
         place.planted = PlantedInSharedFolder(folderStatus, place.status);
         if (!followLinks || !S_ISLNK(place.status.st_mode) || place.planted) return place;
-        if (links == kMostLinks) return NotFound(std::move(place), ELOOP);
+        if (++links > kMostLinks) return NotFound(std::move(place), ELOOP);
         const std::optional<std::string> target = LinkText(place.entry);
         if (!target) return NotFound(std::move(place), errno);
         if (target->empty()) return NotFound(std::move(place), ENOENT);
@@ -154,6 +224,10 @@ FilePlace FindFilePlace(int base, const std::string& path, bool followLinks) {
         linkFolder = std::move(place.folder);
         base = linkFolder.Get();
     }
+}
+
+std::string FilePlace::Problem() const {
+    return plantedOnTheWay ? kPlantedLink : std::strerror(error);
 }
 
 std::string SizeText(size_t bytes) {

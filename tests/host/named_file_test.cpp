@@ -11,6 +11,7 @@
 #include <atomic>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -272,6 +273,130 @@ TEST_F(NamedFile, AnotherUsersLinkOrFileInASharedFolderIsNeitherFollowedNorWritt
         EXPECT_EQ(named.problem, c.problem);
         EXPECT_EQ(static_cast<bool>(named), std::string(c.problem).empty());
         EXPECT_EQ(Text(c.link ? victim : entry), "kept");
+    }
+}
+
+// The path of the file that a descriptor refers to, as the kernel gives it.
+std::string Reached(int fd) {
+    std::error_code error;
+    const fs::path path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+    return error ? "unreadable" : path.string();
+}
+
+// Where a place leads, or why it leads nowhere, in the words that the kernel's open has below.
+std::string PlaceReached(const host::FilePlace& place) {
+    if (!place) return std::strerror(place.error);
+    if (!place.entry.IsOpen()) return std::strerror(ENOENT);
+    return Reached(place.entry.Get());
+}
+
+std::string KernelReached(int base, const std::string& path) {
+    const host::FileDescriptor opened(openat(base, path.c_str(), O_PATH | O_CLOEXEC));
+    return opened.IsOpen() ? Reached(opened.Get()) : std::strerror(errno);
+}
+
+// The folders on the way are found a name at a time, and each link among them followed by its
+// text: a relative one from the folder that holds it, an absolute one from "/", and ".." after a
+// link is the folder that holds the one that it led to. Each path is taken both from a folder and
+// whole, and leads where the kernel's open leads, or fails as it fails.
+TEST_F(NamedFile, FindsTheFoldersOnTheWayAsTheKernelDoes) {
+    fs::create_directories(directory / "a/b");
+    Write("a/b/file", "kept");
+    fs::create_symlink("a/b", directory / "rel");
+    fs::create_symlink(directory / "a", directory / "abs");
+    fs::create_symlink("../a/b", directory / "a/up");
+    fs::create_symlink("../../rel/..", directory / "a/b/chain");
+    fs::create_symlink("file", directory / "a/b/filelink");
+    fs::create_symlink("loop", directory / "loop");
+    fs::create_symlink("nowhere", directory / "dangling");
+    // l1 reaches a through 40 links, the most that one path may follow; l0 through 41.
+    fs::create_symlink("a", directory / "l40");
+    for (int n = 39; n >= 0; --n)
+        fs::create_symlink("l" + std::to_string(n + 1), directory / ("l" + std::to_string(n)));
+    const struct {
+        const char* path;
+        bool found;
+    } cases[] = {
+        {"a/b/file", true},
+        {"rel/file", true},
+        {"abs/b/file", true},
+        {"rel/../b/file", true},  // as the words go, it would be b/file, which is not there
+        {"a/up/file", true},
+        {"a/b/chain/b/file", true},
+        {"a/b/../../rel/file", true},
+        {"rel/.//../b/./file", true},
+        {"rel/filelink", true},
+        {"rel/", true},
+        {"l1/b/file", true},
+        {"l0/b/file", false},
+        {"l1/b/filelink", false},  // the last name's link is the 41st
+        {"loop/file", false},
+        {"dangling/file", false},
+        {"missing/file", false},
+        {"a/b/file/file", false},
+        {"a/b/filelink/file", false},
+    };
+    const host::FileDescriptor base(directory, O_PATH | O_DIRECTORY);
+    ASSERT_TRUE(base.IsOpen());
+    for (const auto& c : cases) {
+        for (const auto& [from, path] :
+             {std::pair{base.Get(), std::string(c.path)}, std::pair{AT_FDCWD, "/.." + (directory / c.path).string()}}) {
+            SCOPED_TRACE(path);
+            const std::string kernel = KernelReached(from, path);
+            EXPECT_EQ(PlaceReached(host::FindFilePlace(from, path, true)), kernel);
+            EXPECT_EQ(kernel.starts_with('/'), c.found) << kernel;
+        }
+    }
+}
+
+// Another user's link to a folder, planted in a shared folder, is not followed on the way to a
+// file, whether the file is to be read or written and wherever in the path, or in a link's text,
+// the link stands; this user's link there is, and so is the other user's in a folder that is not
+// shared.
+TEST_F(NamedFile, AFolderLinkThatAnotherUserPlantedInASharedFolderIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives a link to another user";
+    constexpr uid_t kOther = 65534;
+    const fs::path roots = directory / "roots";
+    fs::create_directory(roots);
+    const fs::path victim = Write("roots/file", "kept");
+    const fs::path shared = directory / "shared";
+    const fs::path open = directory / "open";  // everyone may write to it, but it is not sticky
+    for (const auto& [folder, mode] : {std::pair{shared, 01777}, std::pair{open, 0777}}) {
+        fs::create_directory(folder);
+        ASSERT_EQ(chmod(folder.c_str(), static_cast<mode_t>(mode)), 0);
+    }
+    fs::create_symlink(shared / "dir", directory / "mine");
+    fs::create_symlink(shared / "dir/file", directory / "tofile");
+    const char* const kPlantedLink = "another user's symbolic link in a shared folder";
+    const struct {
+        fs::path folder;
+        uid_t owner;
+        std::string path;  // in the test's folder
+        int flags;
+        bool followed;
+    } cases[] = {
+        {shared, kOther, "shared/dir/file", O_RDONLY, false},
+        {shared, kOther, "shared/dir/file", O_WRONLY | O_CREAT | O_APPEND, false},
+        {shared, kOther, "shared/dir/new", O_WRONLY | O_CREAT | O_EXCL, false},
+        {shared, kOther, "shared/dir/../roots/file", O_RDONLY, false},
+        {shared, kOther, "mine/file", O_RDONLY, false},
+        {shared, kOther, "tofile", O_RDONLY, false},
+        {shared, 0, "shared/dir/file", O_RDONLY, true},
+        {shared, 0, "mine/file", O_WRONLY | O_APPEND, true},
+        {open, kOther, "open/dir/file", O_RDONLY, true},
+        {open, kOther, "open/dir/file", O_WRONLY | O_APPEND, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " " + std::to_string(c.owner) + " " + std::to_string(c.flags));
+        const fs::path link = c.folder / "dir";
+        fs::remove(link);
+        fs::create_symlink(roots, link);
+        ASSERT_EQ(lchown(link.c_str(), c.owner, c.owner), 0);
+        const host::NamedFile named = host::OpenNamedFile(directory / c.path, c.flags);
+        EXPECT_EQ(named.problem, c.followed ? "" : kPlantedLink);
+        EXPECT_EQ(static_cast<bool>(named), c.followed);
+        EXPECT_EQ(Text(victim), "kept");
+        EXPECT_FALSE(fs::exists(roots / "new"));
     }
 }
 

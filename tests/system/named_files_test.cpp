@@ -192,6 +192,68 @@ TEST_F(NamedFiles, ADimmLogThatAnotherUserOwnsInASharedFolderIsNotWritten) {
     }
 }
 
+// Another user makes a link to a folder of root's in a folder that everyone may write to, and
+// names the state file through it: the link is not followed, so root's run neither saves into
+// that folder nor loads the state file there, and says why, naming the path. Root's own link
+// there is followed, and so is the other user's in a folder that is not shared.
+TEST_F(NamedFiles, AStateFileIsNotReachedThroughAFolderLinkThatAnotherUserPlantedInASharedFolder) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can start another user's process";
+    constexpr uid_t kOther = 65534;
+    const fs::path roots = directory / "roots";
+    const fs::path shared = directory / "shared";
+    const fs::path open = directory / "open";  // everyone may write to it, but it is not sticky
+    for (const auto& [folder, mode] : {std::pair{roots, 0700}, std::pair{shared, 01777}, std::pair{open, 0777}}) {
+        fs::create_directory(folder);
+        ASSERT_EQ(chmod(folder.c_str(), static_cast<mode_t>(mode)), 0);
+    }
+    // Makes a link to root's folder at the name, as the other user or as root.
+    const auto link = [&](const fs::path& at, bool byAnother) {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (byAnother && (setgid(kOther) != 0 || setuid(kOther) != 0)) _exit(1);
+            _exit(symlink(roots.c_str(), at.c_str()) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    const fs::path state = roots / "st.bin";
+    const struct {
+        const char* what;
+        fs::path folder;
+        bool byAnother;
+        bool followed;
+    } cases[] = {
+        {"another user's link in a shared folder", shared, true, false},
+        {"root's own link in a shared folder", shared, false, true},
+        {"another user's link in a folder that is not shared", open, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = c.folder / "dir";
+        fs::remove(dir);
+        ASSERT_TRUE(link(dir, c.byAnother));
+        const std::string named = (dir / "st.bin").string();
+        const std::string refused = named + ": another user's symbolic link in a shared folder";
+
+        fs::remove_all(roots);
+        fs::create_directory(roots);
+        const Outcome save = RunWithin({"--machine", kServer, "--state", named, "id"});
+        EXPECT_EQ(save.status, c.followed ? 0 : 2) << save.err;
+        EXPECT_EQ(Contains(save.err, refused), !c.followed) << save.err;
+        EXPECT_EQ(fs::is_empty(roots), !c.followed);
+
+        ASSERT_EQ(RunWithin({"--machine", kServer, "--state", state.string(), "id"}).status, 0);
+        const std::string saved = runner_process::ReadFile(state);
+        const Outcome load = RunWithin({"--machine", kServer, "--state", named, "id"});
+        EXPECT_EQ(load.status, c.followed ? 0 : 2) << load.err;
+        EXPECT_EQ(Contains(load.err, refused), !c.followed) << load.err;
+        if (!c.followed) {
+            EXPECT_EQ(runner_process::ReadFile(state), saved);
+        }
+    }
+}
+
 // A list that is there but no regular file is an error, as a list that does not parse is.
 TEST_F(NamedFiles, AListThatIsNoRegularFileIsRefusedNamingIt) {
     for (const char* list : {"MemorySpareParts.xml", "MemorySpareParts.dat", "MemoryVendorExcludeParts.xml"}) {

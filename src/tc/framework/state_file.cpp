@@ -57,9 +57,9 @@ void SaveComponent(const TestComponent& component, const std::string& path) {
     // One look decides where the file goes. A link is followed, so that it still leads to the
     // state file after the save; not one that another user planted in a shared folder, which the
     // file replaces, leaving what it leads to alone. Whatever is put at the name after the look
-    // is replaced too.
+    // is replaced too. Such a link to a folder on the way decides nothing either: the save fails.
     host::FilePlace place = host::FindFilePlace(AT_FDCWD, path, true);
-    if (!place) throw NotWritten(path, std::error_code(place.error, std::generic_category()).message());
+    if (!place) throw NotWritten(path, place.Problem());
     mode_t mode = NewFileMode();
     if (place.entry.IsOpen()) {
         const mode_t type = place.status.st_mode & S_IFMT;
