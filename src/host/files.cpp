@@ -187,7 +187,9 @@ NamedFile OpenNamed(int base, const std::string& path, int flags, mode_t mode) {
 
 bool PlantedInSharedFolder(const struct stat& folder, const struct stat& entry) {
     const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-    return shared && entry.st_uid != geteuid() && entry.st_uid != folder.st_uid;
+    if (!shared) return false;
+    if (S_ISREG(entry.st_mode) && entry.st_nlink > 1) return true;
+    return entry.st_uid != geteuid() && entry.st_uid != folder.st_uid;
 }
 
 FilePlace FindFilePlace(int base, const std::string& path, bool followLinks) {

@@ -276,6 +276,32 @@ TEST_F(NamedFile, AnotherUsersLinkOrFileInASharedFolderIsNeitherFollowedNorWritt
     }
 }
 
+// Where the kernel lets anyone give another user's file a second name, a name in a shared folder
+// may lead to a file of this user's that they never put there.
+TEST_F(NamedFile, AFileWithAnotherNameInASharedFolderIsNotWritten) {
+    const fs::path victim = Write("victim", "kept");
+    const struct {
+        const char* folder;
+        mode_t mode;
+        const char* problem;  // empty where it opens
+    } cases[] = {
+        {"shared", 01777, "another user's file in a shared folder"},
+        {"open", 0777, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const fs::path folder = directory / c.folder;
+        fs::create_directory(folder);
+        ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+        const fs::path entry = folder / "dimmConfig.log";
+        fs::create_hard_link(victim, entry);
+        const host::NamedFile named = host::OpenNamedFile(entry, O_WRONLY | O_TRUNC);
+        EXPECT_EQ(named.problem, c.problem);
+        EXPECT_EQ(Text(victim), std::string(c.problem).empty() ? "" : "kept");
+        std::ofstream(victim) << "kept";
+    }
+}
+
 // The path of the file that a descriptor refers to, as the kernel gives it.
 std::string Reached(int fd) {
     std::error_code error;
