@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host/persist.h"
+#include "support/swapped_link.h"
 
 namespace {
 
@@ -170,30 +171,8 @@ TEST_F(NamedFile, AFileLargerThanItsBoundIsRefusedBeforeItIsRead) {
 // link to a FIFO and back. Each open of the FIFO that reaches it lets a writer waiting at its
 // other end go on, and so is counted: none may, for what is no regular file is never opened.
 TEST_F(NamedFile, ANameSwappedToAFifoAsItIsOpenedNeverOpensTheFifo) {
-    const fs::path list = Write("list", "<list/>");
-    const fs::path fifo = directory / "fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const fs::path name = directory / "MemorySpareParts.xml";
-    fs::create_symlink(list, name);
-
-    int counted[2];
-    ASSERT_EQ(pipe(counted), 0);
-    const pid_t counter = fork();
-    if (counter == 0) {
-        for (;;) {
-            const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-            if (writer >= 0) close(writer);
-            if (write(counted[1], "o", 1) != 1) _exit(1);
-        }
-    }
-    const pid_t swapper = fork();
-    if (swapper == 0) {
-        const fs::path turn = directory / "turn";
-        for (bool toFifo = true;; toFifo = !toFifo) {
-            if (symlink((toFifo ? fifo : list).c_str(), turn.c_str()) != 0 || rename(turn.c_str(), name.c_str()) != 0)
-                _exit(1);
-        }
-    }
+    swapped_link::SwappedLink swapped(name, Write("list", "<list/>"));
     int listsRead = 0, refused = 0;
     for (int open = 0; open < 3000; ++open) {
         const host::WholeFile read = host::ReadRegularFile(name, 64);
@@ -207,17 +186,7 @@ TEST_F(NamedFile, ANameSwappedToAFifoAsItIsOpenedNeverOpensTheFifo) {
         }
         FileExists(name);
     }
-    for (const pid_t child : {swapper, counter}) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-    }
-    close(counted[1]);
-    std::string reached;
-    char bytes[4096];
-    for (ssize_t length; (length = read(counted[0], bytes, sizeof bytes)) > 0;)
-        reached.append(bytes, static_cast<size_t>(length));
-    close(counted[0]);
-    EXPECT_EQ(reached.size(), 0u) << "opens that reached the FIFO";
+    EXPECT_EQ(swapped.FifoOpens(), 0u);
     // Both sides of the swap were met.
     EXPECT_GT(listsRead, 0);
     EXPECT_GT(refused, 0);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/swapped_link.h"
 #include "system/runner_process.h"
 
 namespace {
@@ -275,39 +276,10 @@ TEST_F(NamedFiles, AListThatIsNoRegularFileIsRefusedNamingIt) {
 TEST_F(NamedFiles, AListSwappedToAFifoAsItIsReadIsNeverOpened) {
     const fs::path list = directory / "list.xml";
     std::ofstream(list) << "<SparePartDimmDeviceList/>";
-    const fs::path fifo = directory / "fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const fs::path name = directory / "MemorySpareParts.xml";
-    int counted[2];
-    ASSERT_EQ(pipe(counted), 0);
-    const pid_t counter = fork();
-    if (counter == 0) {
-        for (;;) {
-            const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-            if (writer >= 0) close(writer);
-            if (write(counted[1], "o", 1) != 1) _exit(1);
-        }
-    }
-    const pid_t swapper = fork();
-    if (swapper == 0) {
-        const fs::path turn = directory / "turn";
-        for (bool toFifo = false;; toFifo = !toFifo) {
-            if (symlink((toFifo ? fifo : list).c_str(), turn.c_str()) != 0 || rename(turn.c_str(), name.c_str()) != 0)
-                _exit(1);
-        }
-    }
+    swapped_link::SwappedLink swapped(directory / "MemorySpareParts.xml", list);
     std::vector<int> statuses;
     for (int id = 0; id < 10; ++id) statuses.push_back(RunWithin({"--machine", kServer, "id"}).status);
-    for (const pid_t child : {swapper, counter}) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-    }
-    close(counted[1]);
-    char bytes[4096];
-    ssize_t reached = 0;
-    for (ssize_t length; (length = read(counted[0], bytes, sizeof bytes)) > 0;) reached += length;
-    close(counted[0]);
-    EXPECT_EQ(reached, 0) << "opens that reached the FIFO";
+    EXPECT_EQ(swapped.FifoOpens(), 0u);
     for (const int status : statuses) EXPECT_TRUE(status == 0 || status == 2) << status;
 }
 
