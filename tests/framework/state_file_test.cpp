@@ -347,6 +347,53 @@ std::optional<std::string> SaveWithin(std::chrono::seconds limit, const std::fun
     return said;
 }
 
+// The processor that this test runs on, alone.
+cpu_set_t ThisProcessor() {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    return one;
+}
+
+// In a child process: on the processor given, watches the folder and hands each new file of a
+// save, as it appears, to take, once it has said on ready that it watches.
+template <class Take>
+[[noreturn]] void WatchForNewFiles(const fs::path& folder, const cpu_set_t& processor, int ready, Take take) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (sched_setaffinity(0, sizeof processor, &processor) != 0 || watch < 0 ||
+        inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0 || write(ready, "r", 1) != 1)
+        _exit(1);
+    alignas(inotify_event) char events[4096];
+    for (ssize_t length; (length = read(watch, events, sizeof events)) > 0;) {
+        for (const char* at = events; at < events + length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            at += sizeof(inotify_event) + event->len;
+            if (event->len != 0 && std::string_view(event->name).ends_with(".new")) take(folder / event->name);
+        }
+    }
+    _exit(0);
+}
+
+// Waits for the watcher's word that it watches; false where it ended without one.
+bool AwaitWatching(int (&ready)[2]) {
+    close(ready[1]);
+    char byte = 0;
+    const bool watching = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    return watching;
+}
+
+// What a save says that runs behind the watcher, on its processor at the lowest priority, so that
+// the watcher, woken by the new file's creation, comes first.
+std::optional<std::string> SaveBehind(const cpu_set_t& processor, const std::function<void()>& save) {
+    return SaveWithin(std::chrono::seconds(10), [&] {
+        const sched_param lowest{0};
+        if (sched_setaffinity(0, sizeof processor, &processor) != 0 || sched_setscheduler(0, SCHED_IDLE, &lowest) != 0)
+            return;
+        save();
+    });
+}
+
 // Another process of the same user takes the lock on a save's new file before the save does. The
 // save runs on one processor beside it at the lowest priority, so that the other process, woken
 // by the file's creation, comes first. The save gives up after a while, naming the file, leaves
@@ -356,45 +403,25 @@ TEST_F(StateFile, ASaveThatAnotherProcessHoldsUpGivesUpNamingTheFile) {
     Save();
     const std::string good = Bytes();
     Load();
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
+    const cpu_set_t one = ThisProcessor();
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t holder = fork();
     if (holder == 0) {
-        const int watch = inotify_init1(IN_CLOEXEC);
-        if (sched_setaffinity(0, sizeof one, &one) != 0 || watch < 0 ||
-            inotify_add_watch(watch, directory.c_str(), IN_CREATE) < 0 || write(ready[1], "r", 1) != 1)
-            _exit(1);
-        alignas(inotify_event) char events[4096];
-        for (ssize_t length; (length = read(watch, events, sizeof events)) > 0;) {
-            for (const char* at = events; at < events + length;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(at);
-                at += sizeof(inotify_event) + event->len;
-                if (event->len == 0 || !std::string_view(event->name).ends_with(".new")) continue;
-                const int held = open((directory / event->name).c_str(), O_RDONLY | O_CLOEXEC);
-                if (held >= 0 && flock(held, LOCK_EX | LOCK_NB) != 0) close(held);
-            }
-        }
-        _exit(0);
+        WatchForNewFiles(directory, one, ready[1], [](const fs::path& file) {
+            const int held = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (held >= 0 && flock(held, LOCK_EX | LOCK_NB) != 0) close(held);
+        });
     }
     const ScopeExit stopHolder{[&] {
         kill(holder, SIGKILL);
         waitpid(holder, nullptr, 0);
     }};
-    close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
+    ASSERT_TRUE(AwaitWatching(ready));
 
     std::optional<std::string> said = "saved";
     for (int save = 0; save < 5 && said == "saved"; ++save) {
-        said = SaveWithin(std::chrono::seconds(10), [&] {
-            const sched_param lowest{0};
-            if (sched_setaffinity(0, sizeof one, &one) != 0 || sched_setscheduler(0, SCHED_IDLE, &lowest) != 0) return;
-            Save();
-        });
+        said = SaveBehind(one, [this] { Save(); });
         ASSERT_TRUE(said.has_value()) << "still saving";
     }
     EXPECT_TRUE(said->starts_with("State file not written: " + path + ": another process held its new file state.bin."))
@@ -588,42 +615,23 @@ TEST_F(SharedFolder, NoOtherUserOpensTheNewFileOfASaveAndSoNoneHoldsItUp) {
     Save();
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
     Load();
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
+    const cpu_set_t one = ThisProcessor();
     int ready[2], opened[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(opened), 0);
     pid_t watcher = StartAsAnotherUser([&] {
-        const int watch = inotify_init1(IN_CLOEXEC);
-        if (sched_setaffinity(0, sizeof one, &one) != 0 || watch < 0 ||
-            inotify_add_watch(watch, shared.c_str(), IN_CREATE) < 0 || write(ready[1], "r", 1) != 1)
-            _exit(1);
-        alignas(inotify_event) char events[4096];
-        for (ssize_t length; (length = read(watch, events, sizeof events)) > 0;) {
-            for (const char* at = events; at < events + length;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(at);
-                at += sizeof(inotify_event) + event->len;
-                if (event->len == 0 || !std::string_view(event->name).ends_with(".new")) continue;
-                // Kept open and locked for as long as this process lives.
-                const int held = open((shared / event->name).c_str(), O_RDONLY | O_CLOEXEC);
-                if (held >= 0 && (write(opened[1], "o", 1) != 1 || flock(held, LOCK_EX) != 0)) _exit(1);
-            }
-        }
+        WatchForNewFiles(shared, one, ready[1], [&](const fs::path& file) {
+            // Kept open and locked for as long as this process lives.
+            const int held = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (held >= 0 && (write(opened[1], "o", 1) != 1 || flock(held, LOCK_EX) != 0)) _exit(1);
+        });
     });
     const ScopeExit stopWatcher{[&] { Stop(watcher); }};
-    close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
+    ASSERT_TRUE(AwaitWatching(ready));
 
     for (int save = 0; save < 20; ++save) {
         SCOPED_TRACE(save);
-        const std::optional<std::string> said = SaveWithin(std::chrono::seconds(10), [&] {
-            const sched_param lowest{0};
-            if (sched_setaffinity(0, sizeof one, &one) != 0 || sched_setscheduler(0, SCHED_IDLE, &lowest) != 0) return;
-            Save();
-        });
+        const std::optional<std::string> said = SaveBehind(one, [this] { Save(); });
         ASSERT_TRUE(said.has_value()) << "still saving";
         EXPECT_EQ(*said, "saved");
     }
