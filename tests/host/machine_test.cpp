@@ -18,6 +18,7 @@
 #include "host/hardware.h"
 #include "host/xml.h"
 #include "machine_test_support.h"
+#include "support/bytes_read.h"
 #include "support/processor_kernel.h"
 
 namespace {
@@ -93,15 +94,7 @@ TEST_F(MachineSelection, FaultyDescriptionRaisesNamingFileAndElementUntilFixed) 
     }
 }
 
-/// The bytes that this process has read from files so far.
-uint64_t BytesRead() {
-    std::ifstream io("/proc/self/io");
-    std::string field;
-    uint64_t value = 0;
-    while (io >> field >> value)
-        if (field == "rchar:") return value;
-    return 0;
-}
+using bytes_read::BytesRead;
 
 // Every call that reaches the hardware asks for the machine. A faulty description is read once,
 // and fails each such call the same way until it, or a file that it names, changes.

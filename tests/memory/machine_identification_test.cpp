@@ -25,6 +25,7 @@
 #include "memory/support/component_run.h"
 #include "memory/support/memory_machine.h"
 #include "quenlar/quenlar.h"
+#include "support/bytes_read.h"
 
 namespace {
 
@@ -40,15 +41,7 @@ std::string ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-/// The bytes that this process has read from files so far.
-uint64_t BytesRead() {
-    std::ifstream io("/proc/self/io");
-    std::string field;
-    uint64_t value = 0;
-    while (io >> field >> value)
-        if (field == "rchar:") return value;
-    return 0;
-}
+using bytes_read::BytesRead;
 
 /// The number of times that the text stands in the reply.
 std::size_t Occurrences(const std::string& reply, const std::string& text) {
