@@ -42,10 +42,10 @@ ErrorLog ReadErrorLog(const MemDevice& record, const unsigned char* image) {
     return error ? ErrorLog::recordsError : ErrorLog::clean;
 }
 
-// Each module's line in the output: "DIMM = PROC 1 DIMM 1, " and what its SPD said, as the DIMM
-// temperature test words its modules.
+// Each module's line in the output: the module, as the DIMM temperature test words it, and what
+// its SPD said.
 std::string ModuleLine(const MemDevice& record, const char* said) {
-    return Translate("DIMM") + " = " + record.deviceLocator + ", " + Translate(said) + "\n";
+    return DimmText(record) + Translate(said) + "\n";
 }
 
 const char* Said(ErrorLog log) {

@@ -50,6 +50,10 @@ bool HasNumbers(const MemDevice& module, int board, int dimm) {
 
 }  // namespace
 
+std::string DimmText(const MemDevice& record) {
+    return Translate("DIMM") + " = " + record.deviceLocator + ", ";
+}
+
 std::vector<const MemDevice*> PresentModules(std::span<MemDevice* const> records) {
     std::vector<const MemDevice*> modules;
     for (const MemDevice* record : records)

@@ -1,6 +1,7 @@
 // How a failure names a memory module: by the bank and DIMM name that the naming rules give, or by
 // a test's board and DIMM numbers, and where another module that holds memory shares either,
-// with what tells them apart.
+// with what tells them apart; and how the tests that judge module by module begin each module's
+// line.
 #pragma once
 
 #include <span>
@@ -8,6 +9,10 @@
 #include <vector>
 
 class MemDevice;
+
+/// "DIMM = PROC 1 DIMM 1, ", by the firmware's locator: what begins a module's line in the output
+/// of the DIMM temperature and bit error tests, and names the module in the former's errors.
+std::string DimmText(const MemDevice& record);
 
 /// The records of the modules that hold memory, in the table's order. An empty socket is no
 /// module that a failure could be of, so no name or number is shared with one.

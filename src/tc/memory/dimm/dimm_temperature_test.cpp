@@ -15,6 +15,7 @@
 #include "memory/mem_device.h"
 #include "memory/memory_test_component.h"
 #include "memory/memxml.h"
+#include "memory/module_names.h"
 #include "memory/total_memory_device.h"
 
 ClassRegistrar<DimmTemperatureTest> DimmTemperatureTestClassRegistrar;
@@ -91,11 +92,6 @@ std::optional<uint16_t> ReadSensor(TamselController& controller, int channel, in
         throw KelError(Translate("Failed DIMM Temp Sensor using I2C Controller"), "", "");
     }
     return static_cast<uint16_t>(reading[0] << 8 | reading[1]);
-}
-
-/// How the output and the errors name a module: "DIMM = PROC 1 DIMM 1, ".
-std::string DimmText(const MemDevice& record) {
-    return Translate("DIMM") + " = " + record.deviceLocator + ", ";
 }
 
 }  // namespace
