@@ -12,6 +12,7 @@
 #include "memory/dimm/mem_bist_firmware.h"
 #include "memory/dimm/mem_bist_test.h"
 #include "memory/dimm_records.h"
+#include "memory/memory_utilities.h"
 #include "memory/module_names.h"
 #include "memory/spd/spd_layout.h"
 
@@ -42,9 +43,9 @@ constexpr uint16_t kLogLocation = kDimmValid | kBoardValid | kLocationDetailVali
 // A byte that cannot be read is left as it is: nothing written over an unknown value is right.
 template <class Change>
 void UpdateSpdByte(const ErrorRecord& record, uint8_t offset, Change change) {
-    _SPDTLQVALUE request{0, offset, record.dimm, record.board};
-    if (dvmReadSingleSPDValue(&request) == 0) return;
-    request.value = change(request.value);
+    const std::optional<uint8_t> value = ReadSpdByte(record.board, record.dimm, offset);
+    if (!value) return;
+    _SPDTLQVALUE request{change(*value), offset, record.dimm, record.board};
     dvmPutSPDValue(&request);
 }
 
