@@ -46,11 +46,11 @@ std::optional<CheckByte> ReadCheckByte(const XmlObject& check) {
 }  // namespace
 
 bool PartNumberList::Load() {
-    Document& shared = *mDeviceList;
+    Document& shared = *mDocument;
     if (!shared.read) {
-        XmlObject document = LoadMemorySparePartsFile();
+        XmlObject file = LoadMemorySparePartsFile();
         shared.read = true;
-        if (document.GetTag() == memxml::SparePartDimmDeviceList) shared.deviceList = std::move(document);
+        if (file.GetTag() == memxml::SparePartDimmDeviceList) shared.deviceList = std::move(file);
     }
     return shared.deviceList.GetTag() == memxml::SparePartDimmDeviceList;
 }
@@ -69,7 +69,7 @@ bool PartNumberList::FindPartNumber(const unsigned char* spd) {
     mPartFound = false;
     if (spd == nullptr) return false;
     bool ddr3Matching = false;  // once on, it holds for the later entries too
-    const XmlObject& list = mDeviceList->deviceList;
+    const XmlObject& list = mDocument->deviceList;
     for (auto entry = list.BeginObjects(); entry != list.EndObjects() && !mPartFound; ++entry) {
         if (entry->GetTag() != memxml::spd) continue;
         mPartFound = EntryMatches(*entry, spd, ddr3Matching);

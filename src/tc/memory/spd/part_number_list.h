@@ -52,7 +52,7 @@ private:
         XmlObject deviceList;  // empty unless the file is a spare-part list
     };
 
-    std::shared_ptr<Document> mDeviceList = std::make_shared<Document>();
+    std::shared_ptr<Document> mDocument = std::make_shared<Document>();
     bool mPartFound = false;
     std::string mDimmDescription;
     std::string mSparePartNumber;
