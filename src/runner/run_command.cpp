@@ -83,6 +83,8 @@ int RunRunCommand(Session& session) {
     bool allPassed = true;
     TestMonitor monitor(session.component, MonitorSettings{.xml = session.options.xml});
     for (const PlannedTest& test : plan) {
+        // Once the operator has interrupted, or nobody would see the result, the monitor starts
+        // no further test.
         const std::optional<std::string> reply = monitor.Run(test);
         if (!reply) break;
         const XmlObject result = ReadReply(*reply);
@@ -96,8 +98,6 @@ int RunRunCommand(Session& session) {
         if (const std::optional<std::string> nothing = NothingToTest(test, result))
             std::cerr << "quenlar: " << *nothing << "\n";
         allPassed = allPassed && result.GetAttributeValue(xmldef::currentState, "") == xmldef::passed;
-        // The monitor starts no further test once nobody would see its result.
-        if (monitor.Interrupted()) break;
     }
     if (monitor.Interrupted()) return exit_status::kInterrupted;
     return allPassed ? exit_status::kPassed : exit_status::kNotPassed;
