@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -18,9 +17,9 @@
 #include <random>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <utility>
 
+#include "framework/thread.h"
 #include "host/errors.h"
 #include "host/persist.h"
 
@@ -36,10 +35,6 @@ constexpr std::time_t kAbandonedSeconds = 60;
 // Until it is whole, the new file is its owner's alone: no one else reads the state in it, nor
 // holds it locked.
 constexpr mode_t kPrivateMode = 0600;
-// Only a process of the same user, or root, can hold the new file; a save that it holds up this
-// long fails rather than wait for ever. The real clock, for the wait is on another process.
-constexpr std::chrono::seconds kLockPatience{2};
-constexpr std::chrono::milliseconds kLockRetry{10};
 
 KelError NotWritten(const std::string& path, const std::string& reason) {
     return KelError("State file not written", path + ": " + reason, "");
@@ -99,16 +94,11 @@ void RemoveLeftovers(const host::FilePlace& target) {
     }
 }
 
-// False when another process held the file all the while. Where the file system has no locks,
-// no other save can take one either, and so none takes this file for a leftover.
+// False when another process held the file all the while: only a process of the same user, or
+// root, can, and a save that it holds up fails rather than wait for ever. Where the file system
+// has no locks, no other save can take one either, and so none takes this file for a leftover.
 bool LockedWithinPatience(const host::FileDescriptor& file) {
-    const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
-    while (flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(kLockRetry);
-    }
-    return true;
+    return LockWithinPatience([&] { return flock(file.Get(), LOCK_EX | LOCK_NB); }) == 0 || errno != EWOULDBLOCK;
 }
 
 // A 64-bit number from the system's random source, which no one can foresee, so that nothing can
@@ -141,7 +131,7 @@ Successor::Successor(host::FilePlace target, mode_t mode, std::string shown)
     if (!LockedWithinPatience(mFile)) {
         unlinkat(mTarget.folder.Get(), mName.c_str(), 0);
         throw NotWritten(mShown, "another process held its new file " + std::exchange(mName, "") + " locked for " +
-                                     std::to_string(kLockPatience.count()) + " s");
+                                     std::to_string(kFileLockPatience.count()) + " s");
     }
 }
 
