@@ -60,16 +60,15 @@ void SaveComponent(const TestComponent& component, const std::string& path) {
     // is replaced too. Such a link to a folder on the way decides nothing either: the save fails.
     host::FilePlace place = host::FindFilePlace(AT_FDCWD, path, true);
     if (!place) throw NotWritten(path, place.Problem());
-    mode_t mode = NewFileMode();
-    if (place.entry.IsOpen()) {
-        const mode_t type = place.status.st_mode & S_IFMT;
-        // A FIFO would hold the save until something reads it, and a device is no place to keep
-        // the state; neither is replaced by a file behind the back of whoever put it there.
-        if (type != S_IFREG && type != S_IFLNK) throw NotWritten(path, "not a regular file");
-        // A state file that the operator has restricted stays so. What another user put there
-        // lends it nothing.
-        if (type == S_IFREG && !place.planted) mode = place.status.st_mode & 07777;
-    }
+    const bool standing = place.entry.IsOpen();
+    const mode_t type = place.status.st_mode & S_IFMT;
+    // A FIFO would hold the save until something reads it, and a device is no place to keep the
+    // state; neither is replaced by a file behind the back of whoever put it there.
+    if (standing && type != S_IFREG && type != S_IFLNK) throw NotWritten(path, "not a regular file");
+    // A state file that the operator has restricted stays so. What another user put there lends
+    // it nothing, and only a new file takes its mode from the process's mask.
+    const bool kept = standing && type == S_IFREG && !place.planted;
+    const mode_t mode = kept ? place.status.st_mode & 07777 : NewFileMode();
     Successor successor(std::move(place), mode, path);
     successor.Write(component);
 }
