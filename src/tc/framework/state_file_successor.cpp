@@ -36,10 +36,6 @@ constexpr std::time_t kAbandonedSeconds = 60;
 // holds it locked.
 constexpr mode_t kPrivateMode = 0600;
 
-KelError NotWritten(const std::string& path, const std::string& reason) {
-    return KelError("State file not written", path + ": " + reason, "");
-}
-
 std::string SystemError(int error) {
     return std::error_code(error, std::generic_category()).message();
 }
@@ -110,6 +106,10 @@ uint64_t RandomDeviceNumber() {
 
 }  // namespace
 
+KelError StateFileNotWritten(const std::string& shown, const std::string& reason) {
+    return KelError("State file not written", shown + ": " + reason, "");
+}
+
 Successor::Successor(host::FilePlace target, mode_t mode, std::string shown)
     : mTarget(std::move(target)), mMode(mode), mShown(std::move(shown)) {
     RemoveLeftovers(mTarget);
@@ -122,16 +122,16 @@ Successor::Successor(host::FilePlace target, mode_t mode, std::string shown)
             mFile = std::move(made.file);
             mName = candidate;
         } else if (made.error != EEXIST) {
-            throw NotWritten(mShown, made.error != 0 ? SystemError(made.error) : made.problem);
+            throw StateFileNotWritten(mShown, made.error != 0 ? SystemError(made.error) : made.problem);
         } else if (attempt == kAttempts) {
-            throw NotWritten(mShown, "every name tried for its new file was taken, " + std::to_string(kAttempts) +
-                                         " names drawn at random");
+            throw StateFileNotWritten(mShown, "every name tried for its new file was taken, " +
+                                                  std::to_string(kAttempts) + " names drawn at random");
         }
     }
     if (!LockedWithinPatience(mFile)) {
         unlinkat(mTarget.folder.Get(), mName.c_str(), 0);
-        throw NotWritten(mShown, "another process held its new file " + std::exchange(mName, "") + " locked for " +
-                                     std::to_string(kFileLockPatience.count()) + " s");
+        throw StateFileNotWritten(mShown, "another process held its new file " + std::exchange(mName, "") +
+                                              " locked for " + std::to_string(kFileLockPatience.count()) + " s");
     }
 }
 
@@ -146,14 +146,14 @@ void Successor::Write(const Persistent& root) {
     // Its own mode only now that it is whole. Where the file system keeps no modes, the file
     // stays as private as it was made.
     fchmod(mFile.Get(), mMode);
-    if (fsync(mFile.Get()) != 0) throw NotWritten(mShown, SystemError(errno));
+    if (fsync(mFile.Get()) != 0) throw StateFileNotWritten(mShown, SystemError(errno));
     const int folder = mTarget.folder.Get();
     if (renameat(folder, mName.c_str(), folder, mTarget.name.c_str()) != 0)
-        throw NotWritten(mShown, SystemError(errno));
+        throw StateFileNotWritten(mShown, SystemError(errno));
     mName.clear();
     // So that the rename survives a power cut. A folder that cannot be opened for reading, or a
     // file system that cannot flush one, is left to the file system.
     const host::FileDescriptor listing = mTarget.folder.Reopen(O_RDONLY | O_DIRECTORY);
     if (listing.IsOpen() && fsync(listing.Get()) != 0 && errno != EINVAL)
-        throw NotWritten(mShown, "its directory cannot be flushed: " + SystemError(errno));
+        throw StateFileNotWritten(mShown, "its directory cannot be flushed: " + SystemError(errno));
 }
