@@ -41,13 +41,9 @@ NamedFile NotOpened(std::string problem, int error) {
 }
 
 std::string OpenProblem(int error, bool writes) {
-    switch (error) {
-        case ENOENT:
-            // Where a file is made, it is the folder that is missing.
-            return writes ? std::strerror(error) : "no such file";
-        default:
-            return std::strerror(error);
-    }
+    // Where a file is made, it is the folder that is missing.
+    if (error == ENOENT && !writes) return "no such file";
+    return std::strerror(error);
 }
 
 // "a/b" is the name b in the folder a, "b" in ".", "/b" in "/"; a path that ends in a slash, or
