@@ -130,8 +130,8 @@ Successor::Successor(host::FilePlace target, mode_t mode, std::string shown)
     }
     if (!LockedWithinPatience(mFile)) {
         unlinkat(mTarget.folder.Get(), mName.c_str(), 0);
-        throw StateFileNotWritten(mShown, "another process held its new file " + std::exchange(mName, "") +
-                                              " locked for " + std::to_string(kFileLockPatience.count()) + " s");
+        throw StateFileNotWritten(mShown, "another process held its new file " + mName + " locked for " +
+                                              std::to_string(kFileLockPatience.count()) + " s");
     }
 }
 
