@@ -81,6 +81,14 @@ FileDescriptor OpenPlace(int folder, const std::string& name, int flags) {
     return FileDescriptor(openat(folder, name.c_str(), flags | O_PATH | O_NOFOLLOW | O_CLOEXEC));
 }
 
+// True when the entry is another user's in a shared folder: see FilePlace::planted.
+bool PlantedInSharedFolder(const struct stat& folder, const struct stat& entry) {
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    if (!shared) return false;
+    if (S_ISREG(entry.st_mode) && entry.st_nlink > 1) return true;
+    return entry.st_uid != geteuid() && entry.st_uid != folder.st_uid;
+}
+
 // A folder reached, or why not: the system's error, or another user's link on the way.
 struct Folder {
     FileDescriptor descriptor;
@@ -189,13 +197,6 @@ NamedFile OpenNamed(int base, const std::string& path, int flags, mode_t mode) {
 }
 
 }  // namespace
-
-bool PlantedInSharedFolder(const struct stat& folder, const struct stat& entry) {
-    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-    if (!shared) return false;
-    if (S_ISREG(entry.st_mode) && entry.st_nlink > 1) return true;
-    return entry.st_uid != geteuid() && entry.st_uid != folder.st_uid;
-}
 
 FilePlace FindFilePlace(int base, const std::string& path, bool followLinks) {
     FilePlace place;
