@@ -60,12 +60,6 @@ private:
     int mFd = -1;
 };
 
-/// True when the entry is another user's in a shared folder: the folder is sticky and everyone
-/// may write to it, and the entry is owned neither by this user nor by the folder's owner, or it
-/// is a file with another name too, which anyone may have given a file of this user's where the
-/// kernel lets them. Such a link is not followed, and such a file is not written.
-bool PlantedInSharedFolder(const struct stat& folder, const struct stat& entry);
-
 /// Where a path leads, looked at once: the folder that holds the last name, open as a place, and
 /// what stands at that name.
 struct FilePlace {
@@ -75,7 +69,10 @@ struct FilePlace {
     /// nothing stands there.
     FileDescriptor entry;
     struct stat status {};
-    /// The entry is another user's in a shared folder.
+    /// The entry is another user's in a shared folder: the folder is sticky and everyone may
+    /// write to it, and the entry is owned neither by this user nor by the folder's owner, or it
+    /// is a file with another name too, which anyone may have given a file of this user's where
+    /// the kernel lets them. Such a link is not followed, and such a file is not written.
     bool planted = false;
     /// Why the folder was not found, as errno; 0 where it was.
     int error = 0;

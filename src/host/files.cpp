@@ -41,13 +41,9 @@ NamedFile NotOpened(std::string problem, int error) {
 }
 
 std::string OpenProblem(int error, bool writes) {
-    switch (error) {
-        case ENOENT:
-            // Where a file is made, it is the folder that is missing.
-            return writes ? std::strerror(error) : "no such file";
-        default:
-            return std::strerror(error);
-    }
+    // Where a file is made, it is the folder that is missing.
+    if (error == ENOENT && !writes) return "no such file";
+    return std::strerror(error);
 }
 
 // "a/b" is the name b in the folder a, "b" in ".", "/b" in "/"; a path that ends in a slash, or
@@ -60,11 +56,22 @@ std::pair<std::string, std::string> Split(const std::string& path) {
     return {slash == 0 ? "/" : path.substr(0, slash), name};
 }
 
-std::optional<std::string> LinkText(const FileDescriptor& link) {
+// The text of a link that is followed, which counts against links, the path's count; nothing,
+// with errno, where it is not: ELOOP past the kernel's bound, ENOENT for an empty text, as the
+// kernel has them.
+std::optional<std::string> TextToFollow(const FileDescriptor& link, int& links) {
+    if (++links > kMostLinks) {
+        errno = ELOOP;
+        return std::nullopt;
+    }
     std::string text(256, '\0');
     for (;;) {
         const ssize_t length = readlinkat(link.Get(), "", text.data(), text.size());
         if (length < 0) return std::nullopt;
+        if (length == 0) {
+            errno = ENOENT;
+            return std::nullopt;
+        }
         if (static_cast<size_t>(length) < text.size()) return text.substr(0, static_cast<size_t>(length));
         text.resize(text.size() * 2);
     }
@@ -72,6 +79,14 @@ std::optional<std::string> LinkText(const FileDescriptor& link) {
 
 FileDescriptor OpenPlace(int folder, const std::string& name, int flags) {
     return FileDescriptor(openat(folder, name.c_str(), flags | O_PATH | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// True when the entry is another user's in a shared folder: see FilePlace::planted.
+bool PlantedInSharedFolder(const struct stat& folder, const struct stat& entry) {
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    if (!shared) return false;
+    if (S_ISREG(entry.st_mode) && entry.st_nlink > 1) return true;
+    return entry.st_uid != geteuid() && entry.st_uid != folder.st_uid;
 }
 
 // A folder reached, or why not: the system's error, or another user's link on the way.
@@ -118,10 +133,8 @@ Folder FindFolder(int base, std::string path, int& links) {
         if (!S_ISLNK(status.st_mode)) return NotReached(ENOTDIR);
         if (fstat(folder.Get(), &folderStatus) != 0) return NotReached(errno);
         if (PlantedInSharedFolder(folderStatus, status)) return NotReached(EACCES, true);
-        if (++links > kMostLinks) return NotReached(ELOOP);
-        const std::optional<std::string> text = LinkText(link);
+        const std::optional<std::string> text = TextToFollow(link, links);
         if (!text) return NotReached(errno);
-        if (text->empty()) return NotReached(ENOENT);
         path = *text + "/" + path.substr(std::min(at, path.size()));
         at = 0;
         if (text->starts_with('/')) {
@@ -185,13 +198,6 @@ NamedFile OpenNamed(int base, const std::string& path, int flags, mode_t mode) {
 
 }  // namespace
 
-bool PlantedInSharedFolder(const struct stat& folder, const struct stat& entry) {
-    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-    if (!shared) return false;
-    if (S_ISREG(entry.st_mode) && entry.st_nlink > 1) return true;
-    return entry.st_uid != geteuid() && entry.st_uid != folder.st_uid;
-}
-
 FilePlace FindFilePlace(int base, const std::string& path, bool followLinks) {
     FilePlace place;
     if (path.empty()) return NotFound(std::move(place), ENOENT);
@@ -218,10 +224,8 @@ FilePlace FindFilePlace(int base, const std::string& path, bool followLinks) {
             return NotFound(std::move(place), errno);
         place.planted = PlantedInSharedFolder(folderStatus, place.status);
         if (!followLinks || !S_ISLNK(place.status.st_mode) || place.planted) return place;
-        if (++links > kMostLinks) return NotFound(std::move(place), ELOOP);
-        const std::optional<std::string> target = LinkText(place.entry);
+        const std::optional<std::string> target = TextToFollow(place.entry, links);
         if (!target) return NotFound(std::move(place), errno);
-        if (target->empty()) return NotFound(std::move(place), ENOENT);
         rest = *target;
         linkFolder = std::move(place.folder);
         base = linkFolder.Get();

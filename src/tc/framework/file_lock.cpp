@@ -10,9 +10,6 @@
 
 namespace {
 
-// A process holds a file's lock while it writes the file, a matter of moments; one that holds it
-// longer is stopped, or keeps it on purpose. The real clock, for the wait is on another process.
-constexpr std::chrono::seconds kLockPatience{2};
 constexpr std::chrono::milliseconds kLockRetry{10};
 
 // The file's size, the length that lockf then counts from the current position; -1 when the
@@ -28,10 +25,10 @@ off_t LockLength(int fd) {
 
 }  // namespace
 
-int lockfile(int fd) {
-    const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+int LockWithinPatience(const std::function<int()>& tryLock) {
+    const auto deadline = std::chrono::steady_clock::now() + kFileLockPatience;
     for (;;) {
-        if (lockf(fd, F_TLOCK, LockLength(fd)) == 0) return 0;
+        if (tryLock() == 0) return 0;
         const int error = errno;
         const bool held = error == EACCES || error == EAGAIN || error == EINTR;
         if (!held || std::chrono::steady_clock::now() >= deadline) {
@@ -40,6 +37,10 @@ int lockfile(int fd) {
         }
         std::this_thread::sleep_for(kLockRetry);
     }
+}
+
+int lockfile(int fd) {
+    return LockWithinPatience([fd] { return lockf(fd, F_TLOCK, LockLength(fd)); });
 }
 
 int unlockfile(int fd) {

@@ -23,10 +23,6 @@ constexpr mode_t kNewFileMode = 0666;
 // Where the process's mask cannot be read, a new state file stays its owner's alone.
 constexpr mode_t kUnknownMaskMode = 0600;
 
-KelError NotWritten(const std::string& path, const std::string& reason) {
-    return KelError("State file not written", path + ": " + reason, "");
-}
-
 // The mode that a new file gets from the process's mask. Read from the kernel's account of the
 // process, for setting the mask to learn it would change it under the other threads' hands.
 mode_t NewFileMode() {
@@ -59,17 +55,16 @@ void SaveComponent(const TestComponent& component, const std::string& path) {
     // file replaces, leaving what it leads to alone. Whatever is put at the name after the look
     // is replaced too. Such a link to a folder on the way decides nothing either: the save fails.
     host::FilePlace place = host::FindFilePlace(AT_FDCWD, path, true);
-    if (!place) throw NotWritten(path, place.Problem());
-    mode_t mode = NewFileMode();
-    if (place.entry.IsOpen()) {
-        const mode_t type = place.status.st_mode & S_IFMT;
-        // A FIFO would hold the save until something reads it, and a device is no place to keep
-        // the state; neither is replaced by a file behind the back of whoever put it there.
-        if (type != S_IFREG && type != S_IFLNK) throw NotWritten(path, "not a regular file");
-        // A state file that the operator has restricted stays so. What another user put there
-        // lends it nothing.
-        if (type == S_IFREG && !place.planted) mode = place.status.st_mode & 07777;
-    }
+    if (!place) throw StateFileNotWritten(path, place.Problem());
+    const bool standing = place.entry.IsOpen();
+    const mode_t type = place.status.st_mode & S_IFMT;
+    // A FIFO would hold the save until something reads it, and a device is no place to keep the
+    // state; neither is replaced by a file behind the back of whoever put it there.
+    if (standing && type != S_IFREG && type != S_IFLNK) throw StateFileNotWritten(path, "not a regular file");
+    // A state file that the operator has restricted stays so. What another user put there lends
+    // it nothing, and only a new file takes its mode from the process's mask.
+    const bool kept = standing && type == S_IFREG && !place.planted;
+    const mode_t mode = kept ? place.status.st_mode & 07777 : NewFileMode();
     Successor successor(std::move(place), mode, path);
     successor.Write(component);
 }

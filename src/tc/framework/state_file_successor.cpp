@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -18,9 +17,9 @@
 #include <random>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <utility>
 
+#include "framework/thread.h"
 #include "host/errors.h"
 #include "host/persist.h"
 
@@ -36,14 +35,6 @@ constexpr std::time_t kAbandonedSeconds = 60;
 // Until it is whole, the new file is its owner's alone: no one else reads the state in it, nor
 // holds it locked.
 constexpr mode_t kPrivateMode = 0600;
-// Only a process of the same user, or root, can hold the new file; a save that it holds up this
-// long fails rather than wait for ever. The real clock, for the wait is on another process.
-constexpr std::chrono::seconds kLockPatience{2};
-constexpr std::chrono::milliseconds kLockRetry{10};
-
-KelError NotWritten(const std::string& path, const std::string& reason) {
-    return KelError("State file not written", path + ": " + reason, "");
-}
 
 std::string SystemError(int error) {
     return std::error_code(error, std::generic_category()).message();
@@ -99,16 +90,11 @@ void RemoveLeftovers(const host::FilePlace& target) {
     }
 }
 
-// False when another process held the file all the while. Where the file system has no locks,
-// no other save can take one either, and so none takes this file for a leftover.
+// False when another process held the file all the while: only a process of the same user, or
+// root, can, and a save that it holds up fails rather than wait for ever. Where the file system
+// has no locks, no other save can take one either, and so none takes this file for a leftover.
 bool LockedWithinPatience(const host::FileDescriptor& file) {
-    const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
-    while (flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(kLockRetry);
-    }
-    return true;
+    return LockWithinPatience([&] { return flock(file.Get(), LOCK_EX | LOCK_NB); }) == 0 || errno != EWOULDBLOCK;
 }
 
 // A 64-bit number from the system's random source, which no one can foresee, so that nothing can
@@ -119,6 +105,10 @@ uint64_t RandomDeviceNumber() {
 }
 
 }  // namespace
+
+KelError StateFileNotWritten(const std::string& shown, const std::string& reason) {
+    return KelError("State file not written", shown + ": " + reason, "");
+}
 
 Successor::Successor(host::FilePlace target, mode_t mode, std::string shown)
     : mTarget(std::move(target)), mMode(mode), mShown(std::move(shown)) {
@@ -132,16 +122,16 @@ Successor::Successor(host::FilePlace target, mode_t mode, std::string shown)
             mFile = std::move(made.file);
             mName = candidate;
         } else if (made.error != EEXIST) {
-            throw NotWritten(mShown, made.error != 0 ? SystemError(made.error) : made.problem);
+            throw StateFileNotWritten(mShown, made.error != 0 ? SystemError(made.error) : made.problem);
         } else if (attempt == kAttempts) {
-            throw NotWritten(mShown, "every name tried for its new file was taken, " + std::to_string(kAttempts) +
-                                         " names drawn at random");
+            throw StateFileNotWritten(mShown, "every name tried for its new file was taken, " +
+                                                  std::to_string(kAttempts) + " names drawn at random");
         }
     }
     if (!LockedWithinPatience(mFile)) {
         unlinkat(mTarget.folder.Get(), mName.c_str(), 0);
-        throw NotWritten(mShown, "another process held its new file " + std::exchange(mName, "") + " locked for " +
-                                     std::to_string(kLockPatience.count()) + " s");
+        throw StateFileNotWritten(mShown, "another process held its new file " + mName + " locked for " +
+                                              std::to_string(kFileLockPatience.count()) + " s");
     }
 }
 
@@ -156,14 +146,14 @@ void Successor::Write(const Persistent& root) {
     // Its own mode only now that it is whole. Where the file system keeps no modes, the file
     // stays as private as it was made.
     fchmod(mFile.Get(), mMode);
-    if (fsync(mFile.Get()) != 0) throw NotWritten(mShown, SystemError(errno));
+    if (fsync(mFile.Get()) != 0) throw StateFileNotWritten(mShown, SystemError(errno));
     const int folder = mTarget.folder.Get();
     if (renameat(folder, mName.c_str(), folder, mTarget.name.c_str()) != 0)
-        throw NotWritten(mShown, SystemError(errno));
+        throw StateFileNotWritten(mShown, SystemError(errno));
     mName.clear();
     // So that the rename survives a power cut. A folder that cannot be opened for reading, or a
     // file system that cannot flush one, is left to the file system.
     const host::FileDescriptor listing = mTarget.folder.Reopen(O_RDONLY | O_DIRECTORY);
     if (listing.IsOpen() && fsync(listing.Get()) != 0 && errno != EINVAL)
-        throw NotWritten(mShown, "its directory cannot be flushed: " + SystemError(errno));
+        throw StateFileNotWritten(mShown, "its directory cannot be flushed: " + SystemError(errno));
 }

@@ -5,9 +5,13 @@
 
 #include <string>
 
+#include "host/errors.h"
 #include "host/files.h"
 
 class Persistent;
+
+/// The error of a save of the state file, shown by its name, that failed for the reason.
+KelError StateFileNotWritten(const std::string& shown, const std::string& reason);
 
 /// A file of its own beside the state file, for one save alone: the save's process number and a
 /// number drawn at random follow the state file's name, as in state.bin.4711.9270386411.new. It is

@@ -4,14 +4,25 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
+/// How long a file's lock that another process holds is waited for. A process holds one while it
+/// writes the file, a matter of moments; one that holds it longer is stopped, or keeps it on
+/// purpose.
+inline constexpr std::chrono::seconds kFileLockPatience{2};
+/// Calls tryLock, which takes a lock without waiting: 0, or -1 with errno. While another process
+/// holds the lock (EACCES, EAGAIN) or a try is interrupted (EINTR), it is tried again, 10 ms
+/// apart, for kFileLockPatience of the real clock at most, since the wait is on another process.
+/// 0, or -1 with the errno of the last try.
+int LockWithinPatience(const std::function<int()>& tryLock);
 /// Locks the whole of an open file, from the current position to any future end. Waits while
-/// another process holds it, for two seconds at most: then -1, with errno EACCES or EAGAIN. 0 or
-/// -1 as lockf.
+/// another process holds it, for kFileLockPatience at most: then -1, with errno EACCES or EAGAIN.
+/// 0 or -1 as lockf.
 int lockfile(int fd);
 int unlockfile(int fd);
 

@@ -113,11 +113,12 @@ std::string Unescaped(std::string_view field) {
     return text;
 }
 
-/// The lines of proc/self/mountinfo: "ID PARENT DEVICE ROOT MOUNT-POINT OPTIONS [TAGS...] -
-/// TYPE SOURCE SUPER-OPTIONS", where the super options of a v1 hierarchy list its controllers.
-std::vector<CgroupMount> Mounts(const std::string& root, const CgroupVersion& version) {
+/// The hierarchy's mounts among the lines of proc/self/mountinfo: "ID PARENT DEVICE ROOT
+/// MOUNT-POINT OPTIONS [TAGS...] - TYPE SOURCE SUPER-OPTIONS", where the super options of a v1
+/// hierarchy list its controllers.
+std::vector<CgroupMount> Mounts(const std::vector<std::string>& mountinfo, const CgroupVersion& version) {
     std::vector<CgroupMount> mounts;
-    for (const std::string& line : Lines(root + kOwnMounts, kOwnMountsMaxBytes)) {
+    for (const std::string& line : mountinfo) {
         const std::vector<std::string_view> fields = Fields(line, ' ');
         const auto separator = std::find(fields.begin() + std::min<size_t>(fields.size(), 6), fields.end(), "-");
         if (fields.end() - separator < 4 || separator[1] != version.fileSystem) continue;
@@ -178,10 +179,13 @@ std::optional<uint64_t> LeftUpTo(const fs::path& mountPoint, fs::path below, con
 }  // namespace
 
 std::optional<uint64_t> ReadCgroupMemoryLeft(const std::string& root) {
+    const std::vector<OwnCgroup> cgroups = OwnCgroups(root);
+    if (cgroups.empty()) return std::nullopt;
+    const std::vector<std::string> mountinfo = Lines(root + kOwnMounts, kOwnMountsMaxBytes);
     std::optional<uint64_t> least;
-    for (const OwnCgroup& cgroup : OwnCgroups(root)) {
+    for (const OwnCgroup& cgroup : cgroups) {
         // Every mount of a hierarchy that shows the cgroup shows the same files.
-        for (const CgroupMount& mount : Mounts(root, cgroup.version)) {
+        for (const CgroupMount& mount : Mounts(mountinfo, cgroup.version)) {
             const std::optional<fs::path> below = BelowMount(cgroup.path, mount.root);
             if (!below) continue;
             const std::optional<uint64_t> left =
