@@ -95,7 +95,7 @@ class MemoryLimit : public runner_process::RunnerTest {};
 // than 1 GiB, of which the run keeps 512 MiB to the system as it does of free memory. A simulated
 // machine's pattern tests take this machine's memory, within the same limit.
 TEST_F(MemoryLimit, ARunThatAsksForMoreThanTheCgroupsLimitLeavesTestsWhatItLeavesAndEnds) {
-    for (const std::vector<std::string> machine :
+    for (const std::vector<std::string>& machine :
          {std::vector<std::string>{}, std::vector<std::string>{"--machine", QUENLAR_MACHINES_DIR "/server.xml"}}) {
         SCOPED_TRACE(machine.empty() ? "this machine" : machine[1]);
         const MemoryCgroup cgroup(kGiB);

@@ -317,6 +317,9 @@ TEST_F(NamedFiles, TheFailureVersionFileIsMadeOnlyWhereNothingStands) {
     RunWithin({"--machine", machine, "send"}, failing);
     EXPECT_EQ(runner_process::ReadFile(directory / "libquenlar.so.failure.version"),
               "<diagVersion>8.5.0.3625A (x86_64)</diagVersion>\n");
+    // An earlier failure's file is kept without a word.
+    const Outcome again = RunWithin({"--debug", "--machine", machine, "send"}, failing);
+    EXPECT_FALSE(Contains(again.err, "not written")) << again.err;
 }
 
 }  // namespace

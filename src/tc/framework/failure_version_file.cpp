@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -18,8 +20,12 @@ void CreateTestComponentFailureLogFile(std::string& name) {
     const std::string path = "./" + name + ".failure.version";
     // Made only where nothing is: an existing file is never rewritten, and whatever else stands
     // at the name, a link, a FIFO or a device, is left alone.
-    const host::NamedFile file = host::OpenForWriting(path, O_WRONLY | O_CREAT | O_EXCL);
-    if (!file) return;
+    const host::NamedFile file = host::OpenNamedFile(path, O_WRONLY | O_CREAT | O_EXCL);
+    if (!file) {
+        // An earlier failure's file is kept without a word; anything else at the name is said.
+        if (file.problem != std::strerror(EEXIST)) host::DebugNotWritten(path, file.problem);
+        return;
+    }
     if (const std::optional<std::string> failure = file.file.Write(std::string(kDiagVersion) + "\n")) {
         host::DebugNotWritten(path, *failure);
         unlink(path.c_str());
